@@ -83,18 +83,3 @@ int SystemMetric(int index);
 void ShowMessageBox(const std::string& text, const std::string& caption, UINT type);
 
 }  // namespace platform
-
-namespace platform {
-
-// Test seams, never set by the product. While set, message boxes go to the
-// interceptor instead of the screen, and the next modal dialog runs the
-// script once it is up (ending it with -1 if the script leaves it open).
-using MessageBoxInterceptor =
-    std::function<void(const std::string& text, const std::string& caption, UINT type)>;
-void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor);
-const MessageBoxInterceptor& GetMessageBoxInterceptor();
-using ModalHook = std::function<void(CDialog&)>;
-void SetModalHook(ModalHook hook);
-ModalHook TakeModalHook();
-
-}  // namespace platform

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/DialogHooks.h"
 #include "platform/File.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
@@ -15,11 +16,6 @@ namespace {
 // The top-level dialog that owns later dialogs when the program has not
 // registered a main window (tests build dialogs without an application).
 CDialog* g_firstTopLevel = nullptr;
-
-platform::MessageBoxInterceptor& Interceptor() {
-  static platform::MessageBoxInterceptor interceptor;
-  return interceptor;
-}
 
 class SystemMenu final : public CMenu {
  public:
@@ -33,25 +29,7 @@ class SystemMenu final : public CMenu {
   platform::DialogPeer& m_window;
 };
 
-
 }  // namespace
-
-void platform::SetMessageBoxInterceptor(MessageBoxInterceptor interceptor) {
-  Interceptor() = std::move(interceptor);
-}
-const platform::MessageBoxInterceptor& platform::GetMessageBoxInterceptor() {
-  return Interceptor();
-}
-
-namespace {
-platform::ModalHook& PendingModalHook() {
-  static platform::ModalHook hook;
-  return hook;
-}
-}  // namespace
-
-void platform::SetModalHook(ModalHook hook) { PendingModalHook() = std::move(hook); }
-platform::ModalHook platform::TakeModalHook() { return std::exchange(PendingModalHook(), nullptr); }
 
 CDialog* MainWindow() {
   if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd) {
@@ -66,7 +44,9 @@ CDialog::CDialog(UINT templateId, CWnd* parent)
 CDialog::CDialog(const DialogTemplate& dialog, CWnd* parent)
     : m_template(&dialog), m_parent(parent) {}
 
-CDialog::~CDialog() { DestroyWindow(); }
+CDialog::~CDialog() {
+  DestroyWindow();
+}
 
 const MessageMap* CDialog::GetMessageMap() const {
   static const MessageEntry entries[] = {
@@ -138,7 +118,7 @@ void CDialog::DestroyWindow() {
 
 INT_PTR CDialog::DoModal() {
   if (!CreateWindow(true)) return -1;
-  if (auto hook = platform::TakeModalHook(); hook && !m_result) {
+  if (auto hook = std::exchange(platform::g_nextModalHook, nullptr); hook && !m_result) {
     m_window->Post([this, hook] {
       hook(*this);
       if (!m_result) EndDialog(-1);
@@ -150,24 +130,32 @@ INT_PTR CDialog::DoModal() {
   return result;
 }
 
-BOOL CDialog::Create() { return CreateWindow(false); }
+BOOL CDialog::Create() {
+  return CreateWindow(false);
+}
 
 void CDialog::EndDialog(int result) {
   m_result = result;
   if (m_window) m_window->End();
 }
 
-BOOL CDialog::OnInitDialog() { return TRUE; }
+BOOL CDialog::OnInitDialog() {
+  return TRUE;
+}
 
 void CDialog::OnOK() {
   if (UpdateData(TRUE)) EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+  EndDialog(IDCANCEL);
+}
 
 void CDialog::OnPaint() {}
 
-BOOL CDialog::UpdateData(BOOL) { return TRUE; }
+BOOL CDialog::UpdateData(BOOL) {
+  return TRUE;
+}
 
 CWnd* CDialog::GetDlgItem(int id) const {
   const auto found = m_items.find(id);
@@ -181,9 +169,15 @@ T& CDialog::TypedItem(int id) const {
   return *item;
 }
 
-CButton& CDialog::Button(int id) const { return TypedItem<CButton>(id); }
-CEdit& CDialog::Edit(int id) const { return TypedItem<CEdit>(id); }
-CComboBox& CDialog::Combo(int id) const { return TypedItem<CComboBox>(id); }
+CButton& CDialog::Button(int id) const {
+  return TypedItem<CButton>(id);
+}
+CEdit& CDialog::Edit(int id) const {
+  return TypedItem<CEdit>(id);
+}
+CComboBox& CDialog::Combo(int id) const {
+  return TypedItem<CComboBox>(id);
+}
 
 int CDialog::GetDlgItemText(int id, CString& text) const {
   GetDlgItem(id)->GetWindowText(text);
@@ -210,7 +204,7 @@ void CDialog::SetWindowText(const CString& text) {
 }
 
 int CDialog::MessageBox(const CString& text, const CString& caption, UINT type) {
-  if (const auto& intercept = platform::GetMessageBoxInterceptor()) {
+  if (const auto& intercept = platform::g_messageBoxHook) {
     intercept(text.str(), caption.str(), type);
   } else if (m_window) {
     m_window->MessageBox(text.str(), caption.str(), type);
@@ -231,7 +225,9 @@ HICON CDialog::SetIcon(HICON icon, BOOL big) {
   return nullptr;
 }
 
-BOOL CDialog::IsIconic() const { return m_window && m_window->IsIconic() ? TRUE : FALSE; }
+BOOL CDialog::IsIconic() const {
+  return m_window && m_window->IsIconic() ? TRUE : FALSE;
+}
 
 void CDialog::GetClientRect(CRect* rect) const {
   *rect = m_window ? m_window->ClientRect() : CRect{};

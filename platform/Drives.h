@@ -2,6 +2,7 @@
 // characters, a letter and a colon ("E:"), with no backslash.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/Types.h"
@@ -25,3 +26,22 @@ std::string QueryVolumeLabel(const char* root);
 // Where the drive's volume lives on this machine (UTF-8), for a person to
 // tell the letters apart; empty when there is none.
 std::string QueryMountPoint(const char* root);
+
+// The drives as they are at one moment. Filling the drive box asks about
+// all 26 letters; one snapshot answers them from a single look at the
+// machine, and its answers agree with one another.
+class DriveSnapshot {
+ public:
+  DriveSnapshot();
+  ~DriveSnapshot();
+  DriveSnapshot(const DriveSnapshot&) = delete;
+  DriveSnapshot& operator=(const DriveSnapshot&) = delete;
+
+  UINT GetDriveTypeA(const char* root) const;
+  std::string QueryVolumeLabel(const char* root) const;
+  std::string QueryMountPoint(const char* root) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};

@@ -44,9 +44,9 @@ class CFileException : public std::exception {
   // confirmed that the new one lasts.
   bool m_replaced = false;
 
-  // A German sentence naming the file and the cause, for the error box.
-  // The cause in one German sentence.
+  // The cause in one German sentence, for the error box.
   const char* Reason() const noexcept;
+  // The file, the cause and the system error code, in German.
   const char* what() const noexcept override;
 
  private:
@@ -75,7 +75,8 @@ class CFile {
   CFile& operator=(const CFile&) = delete;
 
   // path is in Windows form and UTF-8: "E:\Config1.ini", "\Config1.ini".
-  // kSaveFlags: creates or replaces the file. Nothing on the medium
+  // kSaveFlags: creates or replaces the file through a safe replace
+  // (linux/SafeReplace.h, win32/SafeReplace.h). Nothing on the medium
   // changes before Close succeeds, and then the new content replaces the
   // old one whole. An existing file that is read-only makes Open fail.
   // kLoadFlags: opens an existing regular file for reading.

@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/File.h"
 #include "res/resource.h"
+#include "ui/ControlTables.h"
 #include "ui/Ravik1Dlg.h"
 #include "ui/SlotButtons.h"
 
@@ -20,7 +21,9 @@ int SlotOfButton(UINT id, bool save) {
   return 0;
 }
 
-std::string Quoted(int slot) { return "Datei '" + ConfigSlotFileName(slot) + "'"; }
+std::string Quoted(int slot) {
+  return "Datei '" + ConfigSlotFileName(slot) + "'";
+}
 
 }  // namespace
 
@@ -94,18 +97,13 @@ void CRavik1Dlg::LoadConfigSlot(int slot) {
 
   if (record.modeCode == kModeRecord) {
     m_settings.baudCode = record.baudCode;
-    Enable(IDC_DEVICE_BAUD, FALSE);
     SetCheck(IDC_MODE_RECORD, BST_CHECKED);
     SetCheck(IDC_MODE_PLAY, BST_UNCHECKED);
-    for (int id : {IDC_PLAYFILE, IDC_REPEAT_VALUE, IDC_REPEAT_ONCE, IDC_REPEAT_COUNT,
-                   IDC_REPEAT_ENDLESS}) {
-      Enable(id, FALSE);
-    }
+    EnablePlayControls(FALSE);
     EnableBaudRadios(TRUE);
   } else if (record.modeCode == kModePlay || record.modeCode == kModePlayDeviceBaud) {
     m_settings.repeatCount = record.repeatCount;
     GetDlgItem(IDC_PLAYFILE)->SetWindowText(FromCodePage(record.name));
-    Enable(IDC_DEVICE_BAUD, TRUE);
     if (record.modeCode == kModePlay) {
       m_settings.baudCode = record.baudCode;
       SetCheck(IDC_DEVICE_BAUD, BST_UNCHECKED);
@@ -117,28 +115,20 @@ void CRavik1Dlg::LoadConfigSlot(int slot) {
     }
     SetCheck(IDC_MODE_RECORD, BST_UNCHECKED);
     SetCheck(IDC_MODE_PLAY, BST_CHECKED);
-    for (int id : {IDC_PLAYFILE, IDC_REPEAT_ONCE, IDC_REPEAT_COUNT, IDC_REPEAT_ENDLESS}) {
-      Enable(id, TRUE);
-    }
+    EnablePlayControls(TRUE);
 
     if (m_settings.repeatCount == kRepeatOnce) {
       Enable(IDC_REPEAT_VALUE, FALSE);
-      SetCheck(IDC_REPEAT_ONCE, BST_CHECKED);
-      SetCheck(IDC_REPEAT_COUNT, BST_UNCHECKED);
-      SetCheck(IDC_REPEAT_ENDLESS, BST_UNCHECKED);
+      CheckRepeatRadio(IDC_REPEAT_ONCE);
     } else if (m_settings.repeatCount >= kRepeatEndless) {
       Enable(IDC_REPEAT_VALUE, FALSE);
-      SetCheck(IDC_REPEAT_ONCE, BST_UNCHECKED);
-      SetCheck(IDC_REPEAT_COUNT, BST_UNCHECKED);
-      SetCheck(IDC_REPEAT_ENDLESS, BST_CHECKED);
+      CheckRepeatRadio(IDC_REPEAT_ENDLESS);
     } else {
       CString value;
       value.Format("%d", static_cast<int>(m_settings.repeatCount));
       GetDlgItem(IDC_REPEAT_VALUE)->SetWindowText(value);  // runs OnChangeRepeatValue
       Enable(IDC_REPEAT_VALUE, TRUE);
-      SetCheck(IDC_REPEAT_ONCE, BST_UNCHECKED);
-      SetCheck(IDC_REPEAT_COUNT, BST_CHECKED);
-      SetCheck(IDC_REPEAT_ENDLESS, BST_UNCHECKED);
+      CheckRepeatRadio(IDC_REPEAT_COUNT);
     }
   }
   // Any other mode byte is held as it is; the mode controls stay.
@@ -154,8 +144,8 @@ void CRavik1Dlg::ShowSettingsInRadioGroups() {
     const auto* match = FindByCode(table, code);
     SetCheck(match ? match->radioId : fallbackId, BST_CHECKED);
   };
-  show(kBaudRates, m_settings.baudCode, IDC_BAUD_9600);
-  show(kDataBits, m_settings.dataBitsCode, IDC_DATABITS_8);
-  show(kStopBits, m_settings.stopBitsCode, IDC_STOPBITS_1);
-  show(kParity, m_settings.parityCode, IDC_PARITY_NONE);
+  show(kBaudRadios, m_settings.baudCode, IDC_BAUD_9600);
+  show(kDataBitsRadios, m_settings.dataBitsCode, IDC_DATABITS_8);
+  show(kStopBitsRadios, m_settings.stopBitsCode, IDC_STOPBITS_1);
+  show(kParityRadios, m_settings.parityCode, IDC_PARITY_NONE);
 }

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "config/CodeTables.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
+#include "ui/ControlTables.h"
 #include "ui/IconPlacement.h"
 #include "ui/SlotButtons.h"
 #include "ui/TimeFormat.h"
@@ -32,10 +32,14 @@ const MessageMap* CRavik1Dlg::GetMessageMap() const {
         OnNotify(EN_CHANGE, IDC_REPEAT_VALUE, &D::OnChangeRepeatValue),
         OnNotify(CBN_DROPDOWN, IDC_DRIVE, &D::OnDropdownDrive),
     };
-    for (const auto& row : kBaudRates) map.push_back(OnNotifyId(BN_CLICKED, row.radioId, &D::OnBaudRadio));
-    for (const auto& row : kDataBits) map.push_back(OnNotifyId(BN_CLICKED, row.radioId, &D::OnDataBitsRadio));
-    for (const auto& row : kStopBits) map.push_back(OnNotifyId(BN_CLICKED, row.radioId, &D::OnStopBitsRadio));
-    for (const auto& row : kParity) map.push_back(OnNotifyId(BN_CLICKED, row.radioId, &D::OnParityRadio));
+    for (const auto& row : kBaudRadios)
+      map.push_back(OnNotifyId(BN_CLICKED, row.radioId, &D::OnBaudRadio));
+    for (const auto& row : kDataBitsRadios)
+      map.push_back(OnNotifyId(BN_CLICKED, row.radioId, &D::OnDataBitsRadio));
+    for (const auto& row : kStopBitsRadios)
+      map.push_back(OnNotifyId(BN_CLICKED, row.radioId, &D::OnStopBitsRadio));
+    for (const auto& row : kParityRadios)
+      map.push_back(OnNotifyId(BN_CLICKED, row.radioId, &D::OnParityRadio));
     for (const auto& slot : kSlotButtons) {
       map.push_back(OnNotifyId(BN_CLICKED, slot.saveId, &D::OnSaveButton));
       map.push_back(OnNotifyId(BN_CLICKED, slot.loadId, &D::OnLoadButton));
@@ -67,20 +71,14 @@ BOOL CRavik1Dlg::OnInitDialog() {
   // Runs OnChangeRepeatValue, which checks "Wert"; "1 mal" is checked below.
   GetDlgItem(IDC_REPEAT_VALUE)->SetWindowText("2");
 
-  SetCheck(IDC_REPEAT_COUNT, BST_UNCHECKED);
-  SetCheck(IDC_REPEAT_ENDLESS, BST_UNCHECKED);
   SetCheck(IDC_BAUD_9600, BST_CHECKED);
   SetCheck(IDC_STARTBIT_1, BST_CHECKED);
   SetCheck(IDC_DATABITS_8, BST_CHECKED);
   SetCheck(IDC_STOPBITS_1, BST_CHECKED);
   SetCheck(IDC_PARITY_NONE, BST_CHECKED);
   SetCheck(IDC_MODE_RECORD, BST_CHECKED);
-  SetCheck(IDC_REPEAT_ONCE, BST_CHECKED);
-
-  for (int id : {IDC_PLAYFILE, IDC_REPEAT_VALUE, IDC_REPEAT_ONCE, IDC_REPEAT_COUNT,
-                 IDC_REPEAT_ENDLESS, IDC_DEVICE_BAUD}) {
-    Enable(id, FALSE);
-  }
+  CheckRepeatRadio(IDC_REPEAT_ONCE);
+  EnablePlayControls(FALSE);
 
   m_settings = DefaultLoggerSettings();
 
@@ -111,13 +109,19 @@ void CRavik1Dlg::OnPaint() {
   dc.DrawIcon(x, y, m_hIcon);
 }
 
-HICON CRavik1Dlg::OnQueryDragIcon() { return m_hIcon; }
+HICON CRavik1Dlg::OnQueryDragIcon() {
+  return m_hIcon;
+}
 
 // "Beenden" ends the window through the dialog's own OK action, not the
 // empty override that Enter reaches.
-void CRavik1Dlg::OnExit() { CDialog::OnOK(); }
+void CRavik1Dlg::OnExit() {
+  CDialog::OnOK();
+}
 
-void CRavik1Dlg::OnOkCommand() { OnOK(); }
+void CRavik1Dlg::OnOkCommand() {
+  OnOK();
+}
 
 void CRavik1Dlg::OnInfo() {
   CAboutDlg about;

@@ -52,6 +52,8 @@ class CRavik1Dlg : public CDialog {
 
  private:
   void EnableBaudRadios(BOOL enable);
+  void EnablePlayControls(BOOL enable);
+  void CheckRepeatRadio(int checkedId);
   void Enable(int id, BOOL enable) { GetDlgItem(id)->EnableWindow(enable); }
   void SetCheck(int id, int check) { Button(id).SetCheck(check); }
   void ShowSettingsInRadioGroups();

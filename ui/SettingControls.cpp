@@ -1,52 +1,57 @@
 // The setting controls: each click writes one field of the settings at
 // once, and the mode keeps the dependent controls enabled or disabled.
-#include "config/CodeTables.h"
 #include "res/resource.h"
+#include "ui/ControlTables.h"
 #include "ui/Ravik1Dlg.h"
 
 void CRavik1Dlg::EnableBaudRadios(BOOL enable) {
-  for (const auto& baud : kBaudRates) Enable(baud.radioId, enable);
+  for (const auto& baud : kBaudRadios) Enable(baud.radioId, enable);
+}
+
+// The repeat-value edit follows the repeat radios, so enabling leaves it
+// as it is; disabling takes it too.
+void CRavik1Dlg::EnablePlayControls(BOOL enable) {
+  if (!enable) Enable(IDC_REPEAT_VALUE, FALSE);
+  for (const int id : kPlayModeControls) Enable(id, enable);
+}
+
+// Code that checks a repeat radio itself unchecks the other two.
+void CRavik1Dlg::CheckRepeatRadio(int checkedId) {
+  for (const int id : kRepeatRadios) SetCheck(id, id == checkedId ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CRavik1Dlg::OnBaudRadio(UINT id) {
-  if (const auto* baud = FindByRadioId(kBaudRates, static_cast<int>(id))) {
+  if (const auto* baud = FindByRadioId(kBaudRadios, static_cast<int>(id))) {
     m_settings.baudCode = baud->code;
   }
 }
 
 void CRavik1Dlg::OnDataBitsRadio(UINT id) {
-  if (const auto* choice = FindByRadioId(kDataBits, static_cast<int>(id))) {
+  if (const auto* choice = FindByRadioId(kDataBitsRadios, static_cast<int>(id))) {
     m_settings.dataBitsCode = choice->code;
   }
 }
 
 void CRavik1Dlg::OnStopBitsRadio(UINT id) {
-  if (const auto* choice = FindByRadioId(kStopBits, static_cast<int>(id))) {
+  if (const auto* choice = FindByRadioId(kStopBitsRadios, static_cast<int>(id))) {
     m_settings.stopBitsCode = choice->code;
   }
 }
 
 void CRavik1Dlg::OnParityRadio(UINT id) {
-  if (const auto* choice = FindByRadioId(kParity, static_cast<int>(id))) {
+  if (const auto* choice = FindByRadioId(kParityRadios, static_cast<int>(id))) {
     m_settings.parityCode = choice->code;
   }
 }
 
 void CRavik1Dlg::OnModeRecord() {
-  for (int id : {IDC_PLAYFILE, IDC_REPEAT_VALUE, IDC_REPEAT_ONCE, IDC_REPEAT_COUNT,
-                 IDC_REPEAT_ENDLESS, IDC_DEVICE_BAUD}) {
-    Enable(id, FALSE);
-  }
+  EnablePlayControls(FALSE);
   m_settings.modeCode = kModeRecord;
   EnableBaudRadios(TRUE);
 }
 
 void CRavik1Dlg::OnModePlay() {
-  // The repeat-value edit keeps its state: it follows the repeat radios.
-  for (int id : {IDC_PLAYFILE, IDC_REPEAT_ONCE, IDC_REPEAT_COUNT, IDC_REPEAT_ENDLESS,
-                 IDC_DEVICE_BAUD}) {
-    Enable(id, TRUE);
-  }
+  EnablePlayControls(TRUE);
   OnDeviceBaud();
 }
 
@@ -83,7 +88,5 @@ void CRavik1Dlg::OnChangeRepeatValue() {
     text.Format("%d", static_cast<int>(kRepeatMaxValue));
     GetDlgItem(IDC_REPEAT_VALUE)->SetWindowText(text);
   }
-  SetCheck(IDC_REPEAT_ONCE, BST_UNCHECKED);
-  SetCheck(IDC_REPEAT_COUNT, BST_CHECKED);
-  SetCheck(IDC_REPEAT_ENDLESS, BST_UNCHECKED);
+  CheckRepeatRadio(IDC_REPEAT_COUNT);
 }

@@ -1,30 +1,44 @@
+// The layer's drive services over the mounted volumes.
 #include "platform/Drives.h"
 
-#include "platform/CodePage.h"
-#include "platform/linux/DriveLetters.h"
-#include "platform/linux/VolumeSource.h"
+#include "platform/drives/DriveLetters.h"
+#include "platform/drives/VolumeLabel.h"
+#include "platform/linux/SystemVolumes.h"
 
-using ravik::sys::CurrentVolumeSource;
-using ravik::sys::FindDriveOfRoot;
+struct DriveSnapshot::State {
+  const platform::drives::VolumeSource& volumes;
+  platform::drives::DriveTable table;
+};
 
-UINT GetDriveTypeA(const char* root) {
-  const auto drive = FindDriveOfRoot(root, CurrentVolumeSource());
+DriveSnapshot::DriveSnapshot() {
+  const platform::drives::VolumeSource& volumes = platform::sys::CurrentVolumeSource();
+  m_state.reset(new State{volumes, platform::drives::DriveTable(volumes)});
+}
+
+DriveSnapshot::~DriveSnapshot() = default;
+
+UINT DriveSnapshot::GetDriveTypeA(const char* root) const {
+  const platform::drives::Drive* drive = m_state->table.FindRoot(root);
   return drive ? drive->type : DRIVE_NO_ROOT_DIR;
 }
 
-std::string QueryVolumeLabel(const char* root) {
-  const ravik::sys::VolumeSource& volumes = CurrentVolumeSource();
-  const auto drive = FindDriveOfRoot(root, volumes);
-  if (!drive) return {};
-  const std::string stored = volumes.Label(drive->mount);
-  // A label that is not UTF-8 was written by a system that stores code
-  // page bytes; those are taken as they are.
-  std::string label = IsValidUtf8(stored) ? ToCodePage(stored) : stored;
-  if (label.size() > 255) label.resize(255);  // what a 256-byte buffer holds
-  return label;
+std::string DriveSnapshot::QueryVolumeLabel(const char* root) const {
+  const platform::drives::Drive* drive = m_state->table.FindRoot(root);
+  return drive ? platform::drives::DriveBoxLabel(m_state->volumes.Label(drive->mount))
+               : std::string();
 }
 
-std::string QueryMountPoint(const char* root) {
-  const auto drive = FindDriveOfRoot(root, CurrentVolumeSource());
+std::string DriveSnapshot::QueryMountPoint(const char* root) const {
+  const platform::drives::Drive* drive = m_state->table.FindRoot(root);
   return drive ? drive->mount.mountPoint : std::string();
+}
+
+UINT GetDriveTypeA(const char* root) {
+  return DriveSnapshot().GetDriveTypeA(root);
+}
+std::string QueryVolumeLabel(const char* root) {
+  return DriveSnapshot().QueryVolumeLabel(root);
+}
+std::string QueryMountPoint(const char* root) {
+  return DriveSnapshot().QueryMountPoint(root);
 }

@@ -1,13 +1,13 @@
-// A test seam of the Win32 drive and file services: while one is set, the
-// drive letters, their types, labels and folders, and the paths CFile
-// opens come from it instead of the machine. The product never sets one.
+// What the Win32 drive and file services ask instead of Windows when a
+// test has set one: the drive letters, their types, labels and folders,
+// and the files the paths that CFile opens name. The program sets none.
 #pragma once
 
 #include <string>
 
 #include "platform/Types.h"
 
-namespace platform::win32 {
+namespace platform::sys {
 
 class DriveOverride {
  public:
@@ -24,9 +24,7 @@ class DriveOverride {
                        unsigned long* error) const = 0;
 };
 
-// nullptr when the machine's own drives are used.
-const DriveOverride* CurrentDriveOverride();
-// Returns the override it replaces.
-const DriveOverride* SetDriveOverride(const DriveOverride* drives);
+// nullptr: the machine's own drives.
+inline const DriveOverride* g_driveOverride = nullptr;
 
-}  // namespace platform::win32
+}  // namespace platform::sys

@@ -1,7 +1,8 @@
-// The layer's drive services over Windows' drive letters.
+// The layer's drive services over Windows' drive letters. Windows answers
+// each question from its own state, so a snapshot needs nothing of its own.
 #include "platform/Drives.h"
 
-#include "platform/CodePage.h"
+#include "platform/drives/VolumeLabel.h"
 #include "platform/win32/DriveOverride.h"
 #include "platform/win32/DriveQueries.h"
 
@@ -15,26 +16,38 @@ bool IsRoot(const char* root) {
 
 }  // namespace
 
-UINT GetDriveTypeA(const char* root) {
+struct DriveSnapshot::State {};
+
+DriveSnapshot::DriveSnapshot() = default;
+DriveSnapshot::~DriveSnapshot() = default;
+
+UINT DriveSnapshot::GetDriveTypeA(const char* root) const {
   if (!IsRoot(root)) return DRIVE_NO_ROOT_DIR;
-  if (const auto* drives = platform::win32::CurrentDriveOverride()) return drives->DriveType(root);
+  if (const auto* drives = platform::sys::g_driveOverride) return drives->DriveType(root);
   return platform::win32::SystemDriveType(root);
 }
 
-std::string QueryVolumeLabel(const char* root) {
+std::string DriveSnapshot::QueryVolumeLabel(const char* root) const {
   if (!IsRoot(root)) return {};
-  if (const auto* drives = platform::win32::CurrentDriveOverride())
-    return drives->VolumeLabel(root);
+  if (const auto* drives = platform::sys::g_driveOverride) return drives->VolumeLabel(root);
   std::string ansi;
   if (!platform::win32::SystemVolumeLabel(root, &ansi)) return {};
   // The ANSI code page of this machine need not be the program's.
-  std::string label = ToCodePage(platform::win32::AnsiToUtf8(ansi));
-  if (label.size() > 255) label.resize(255);
-  return label;
+  return platform::drives::DriveBoxLabel(platform::win32::AnsiToUtf8(ansi));
 }
 
-std::string QueryMountPoint(const char* root) {
+std::string DriveSnapshot::QueryMountPoint(const char* root) const {
   if (!IsRoot(root)) return {};
-  if (const auto* drives = platform::win32::CurrentDriveOverride()) return drives->MountPoint(root);
+  if (const auto* drives = platform::sys::g_driveOverride) return drives->MountPoint(root);
   return std::string(root) + "\\";
+}
+
+UINT GetDriveTypeA(const char* root) {
+  return DriveSnapshot().GetDriveTypeA(root);
+}
+std::string QueryVolumeLabel(const char* root) {
+  return DriveSnapshot().QueryVolumeLabel(root);
+}
+std::string QueryMountPoint(const char* root) {
+  return DriveSnapshot().QueryMountPoint(root);
 }

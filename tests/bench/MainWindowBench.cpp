@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "platform/Drives.h"
-#include "platform/TestSeam.h"
-#include "platform/linux/FakeVolumes.h"
+#include "platform/testing/FakeVolumes.h"
+#include "platform/testing/TestSeam.h"
 #include "res/resource.h"
 #include "ui/Ravik1Dlg.h"
 
@@ -116,24 +116,24 @@ class Bench {
       m_use.emplace(*m_source);
     }
     m_window = std::make_unique<CRavik1Dlg>();
-    m_driver = testseam::Open(*m_window);
+    m_driver = platform::seam::Open(*m_window);
     if (!m_driver) Fail("the main window does not open");
   }
 
-  ravik::sys::FakeVolumeSource& Source() { return *m_source; }
-  testseam::DialogDriver& Driver() { return *m_driver; }
-  const testseam::MessageBoxRecorder& Boxes() const { return m_boxes; }
-  const std::vector<ravik::sys::FakeVolume>& Volumes() const { return m_volumes; }
+  platform::seam::FakeVolumeSource& Source() { return *m_source; }
+  platform::seam::DialogDriver& Driver() { return *m_driver; }
+  const platform::seam::MessageBoxRecorder& Boxes() const { return m_boxes; }
+  const std::vector<platform::seam::FakeVolume>& Volumes() const { return m_volumes; }
 
  private:
   fs::path m_root;
   fs::path m_tmpfsFolder;
-  std::vector<ravik::sys::FakeVolume> m_volumes;
-  std::optional<ravik::sys::FakeVolumeSource> m_source;
-  std::optional<ravik::sys::ScopedVolumeSource> m_use;
-  testseam::MessageBoxRecorder m_boxes;
+  std::vector<platform::seam::FakeVolume> m_volumes;
+  std::optional<platform::seam::FakeVolumeSource> m_source;
+  std::optional<platform::seam::ScopedVolumeSource> m_use;
+  platform::seam::MessageBoxRecorder m_boxes;
   std::unique_ptr<CRavik1Dlg> m_window;
-  std::unique_ptr<testseam::DialogDriver> m_driver;
+  std::unique_ptr<platform::seam::DialogDriver> m_driver;
 };
 
 // Each opening gets labels of its own, so an opening that did not refill
@@ -163,7 +163,7 @@ int DropDown(int runs, int sticks) {
     bench.AddStick(folder, "");
   }
   bench.Open(machine);
-  testseam::DialogDriver& driver = bench.Driver();
+  platform::seam::DialogDriver& driver = bench.Driver();
   const std::size_t entries = driver.State(IDC_DRIVE).items.size();
   if (entries == 0) Fail("the drive box lists no drive");
 
@@ -180,7 +180,7 @@ int DropDown(int runs, int sticks) {
     const auto start = Clock::now();
     driver.OpenDropDown(IDC_DRIVE);
     const double ms = MsSince(start);
-    const testseam::ControlState state = driver.State(IDC_DRIVE);
+    const platform::seam::ControlState state = driver.State(IDC_DRIVE);
     const bool refilled = machine
                               ? state.text == state.items.front()
                               : state.items.front().find(Label(0, run + 1)) != std::string::npos;
@@ -189,7 +189,7 @@ int DropDown(int runs, int sticks) {
       if (!state.items.empty()) what += state.items.front();
       Fail(what);
     }
-    driver.Press(testseam::Key::Escape);
+    driver.Press(platform::seam::Key::Escape);
     if (run >= 0) times.push_back(ms);
   }
   const Figures f = Summarise(times);

@@ -9,7 +9,7 @@
 namespace faults {
 namespace {
 
-using testseam::Key;
+using platform::seam::Key;
 
 class DriveFaultTest : public uitest::MainWindowTest {
  protected:
@@ -70,7 +70,8 @@ TEST_F(DriveFaultTest, LabelsNoStickShouldHave) {
       {"255 bytes", std::string(255, 'A'), "D: " + std::string(255, 'A'), 2550},
       {"300 bytes, cut to what 256 bytes hold", std::string(300, 'B'),
        "D: " + std::string(255, 'B'), 2550},
-      {"255 UTF-8 bytes of 85 euro signs, 85 code-page bytes", [] {
+      {"255 UTF-8 bytes of 85 euro signs, 85 code-page bytes",
+       [] {
          std::string s;
          for (int i = 0; i < 85; ++i) s += "\xE2\x82\xAC";
          return s;
@@ -147,4 +148,3 @@ TEST_F(DriveFaultTest, LetterOfAGoneVolumeIsNotPassedOn) {
 
 }  // namespace
 }  // namespace faults
-

@@ -30,6 +30,7 @@
 
 #include "../ui/MainWindowFixture.h"
 #include "config/CodeTables.h"
+#include "ui/ControlTables.h"
 
 namespace faults {
 
@@ -40,10 +41,10 @@ namespace fs = std::filesystem;
 // The controls that show a setting, in a fixed order.
 inline std::vector<int> SettingControls() {
   std::vector<int> ids;
-  for (const auto& row : kBaudRates) ids.push_back(row.radioId);
-  for (const auto& row : kDataBits) ids.push_back(row.radioId);
-  for (const auto& row : kStopBits) ids.push_back(row.radioId);
-  for (const auto& row : kParity) ids.push_back(row.radioId);
+  for (const auto& row : kBaudRadios) ids.push_back(row.radioId);
+  for (const auto& row : kDataBitsRadios) ids.push_back(row.radioId);
+  for (const auto& row : kStopBitsRadios) ids.push_back(row.radioId);
+  for (const auto& row : kParityRadios) ids.push_back(row.radioId);
   for (int id : {IDC_MODE_RECORD, IDC_MODE_PLAY, IDC_DEVICE_BAUD, IDC_PLAYFILE, IDC_REPEAT_ONCE,
                  IDC_REPEAT_COUNT, IDC_REPEAT_ENDLESS, IDC_REPEAT_VALUE, IDC_DRIVE}) {
     ids.push_back(id);
@@ -60,7 +61,7 @@ inline std::string SettingsPicture(const uitest::MainWindowTest& t) {
       << " data=" << int{s.dataBitsCode} << " stop=" << int{s.stopBitsCode}
       << " parity=" << int{s.parityCode} << " repeat=" << s.repeatCount << "\n";
   for (const int id : SettingControls()) {
-    const testseam::ControlState state = t.State(id);
+    const platform::seam::ControlState state = t.State(id);
     out << id << (state.enabled ? " enabled" : " disabled") << " check=" << state.check << " '"
         << state.text << "'\n";
   }
@@ -70,7 +71,7 @@ inline std::string SettingsPicture(const uitest::MainWindowTest& t) {
 // What a test can see after a gesture. Only plain data, so that a child
 // process can hand it back through a pipe.
 struct Observation {
-  std::vector<testseam::MessageBoxCall> boxes;
+  std::vector<platform::seam::MessageBoxCall> boxes;
   std::map<std::string, std::set<std::string>> folders;  // every folder of the sticks' root
   bool slotExists = false;
   Bytes slot;         // the slot file's bytes
@@ -114,9 +115,7 @@ inline void ExpectErrorBox(const Observation& after, const std::string& message)
 // A flat encoding of observations for the pipe from a child process.
 class Wire {
  public:
-  void Put(const std::string& text) {
-    m_out += std::to_string(text.size()) + ":" + text;
-  }
+  void Put(const std::string& text) { m_out += std::to_string(text.size()) + ":" + text; }
   void Put(long value) { Put(std::to_string(value)); }
   void Put(const Observation& o) {
     Put(static_cast<long>(o.boxes.size()));
@@ -152,7 +151,7 @@ class Wire {
   Observation GetObservation() {
     Observation o;
     for (long n = GetNumber(); n > 0; --n) {
-      testseam::MessageBoxCall box;
+      platform::seam::MessageBoxCall box;
       box.text = GetText();
       box.caption = GetText();
       box.style = static_cast<UINT>(GetNumber());
@@ -178,8 +177,8 @@ class Wire {
 
 // What a child process may be given before it runs its part.
 enum class Powers {
-  mounts,           // root of a user and mount namespace of its own: may mount tmpfs sticks
-  noDacOverride,    // as the test runs, but root loses its power to ignore permission bits
+  mounts,         // root of a user and mount namespace of its own: may mount tmpfs sticks
+  noDacOverride,  // as the test runs, but root loses its power to ignore permission bits
 };
 
 // Thrown in the child when the machine refuses what the case needs.

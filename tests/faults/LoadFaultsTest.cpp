@@ -9,18 +9,18 @@
 
 #include "FaultMatrix.h"
 #include "platform/File.h"
-#include "platform/linux/FaultInjection.h"
+#include "platform/testing/Faults.h"
 
 namespace faults {
 namespace {
 
-using ravik::sys::ScopedFault;
-using ravik::sys::ScopedTransferLimit;
-using ravik::sys::SysCall;
+using platform::seam::ScopedFault;
+using platform::seam::ScopedTransferLimit;
+using platform::seam::SysCall;
 
 // 19200 bit/s, 7 data bits, 2 stop bits, even parity, play DATA.BIN
 // endlessly: nothing of it is what the window shows before the load.
-const Bytes kRecord = {0x00, 0xC0, 0x04, 0x08, 0x20, 0x04, 'D',  'A',  'T',  'A',
+const Bytes kRecord = {0x00, 0xC0, 0x04, 0x08, 0x20, 0x04, 'D',  'A',  'T', 'A',
                        '.',  'B',  'I',  'N',  0x01, 0x01, 0x01, 0x01, 0xFF};
 
 Bytes RecordThen(std::size_t size) {
@@ -47,7 +47,9 @@ struct LoadFault {
   Result result = Result::unchanged;
 };
 
-void PrintTo(const LoadFault& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LoadFault& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::function<void(const path&)> FileOf(std::size_t size) {
   return [size](const path& slot) { uitest::WriteFile(slot, RecordThen(size)); };
@@ -56,16 +58,18 @@ std::function<void(const path&)> FileOf(std::size_t size) {
 const LoadFault kLoadFaults[] = {
     {"MissingFile", [](const path&) {}, {}, kOpenFailed},
     {"Directory", [](const path& slot) { fs::create_directory(slot); }, {}, kOpenFailed},
-    {"Fifo", [](const path& slot) { ASSERT_EQ(::mkfifo(slot.c_str(), 0644), 0); }, {},
-     kOpenFailed},
-    {"DanglingSymlink", [](const path& slot) { fs::create_symlink("gone.ini", slot); }, {},
+    {"Fifo", [](const path& slot) { ASSERT_EQ(::mkfifo(slot.c_str(), 0644), 0); }, {}, kOpenFailed},
+    {"DanglingSymlink",
+     [](const path& slot) { fs::create_symlink("gone.ini", slot); },
+     {},
      kOpenFailed},
     {"SymlinkToAFifo",
      [](const path& slot) {
        ASSERT_EQ(::mkfifo((slot.parent_path() / "pipe").c_str(), 0644), 0);
        fs::create_symlink("pipe", slot);
      },
-     {}, kOpenFailed},
+     {},
+     kOpenFailed},
     {"Empty", FileOf(0), {}, ""},
     {"Bytes18", FileOf(18), {}, ""},
     {"Bytes19", FileOf(19), {}, "", Result::loaded},

@@ -8,21 +8,21 @@
 
 #include "FaultMatrix.h"
 #include "platform/File.h"
-#include "platform/linux/FaultInjection.h"
+#include "platform/testing/Faults.h"
 
 namespace faults {
 namespace {
 
-using ravik::sys::ScopedFault;
-using ravik::sys::ScopedTransferLimit;
-using ravik::sys::ScopedVolumeSource;
-using ravik::sys::SysCall;
-using ravik::sys::VolumeSource;
+using platform::drives::VolumeSource;
+using platform::seam::ScopedFault;
+using platform::seam::ScopedTransferLimit;
+using platform::seam::ScopedVolumeSource;
+using platform::seam::SysCall;
 
 const Bytes kOld = {0x00, 0x60, 0x06, 0x00, 0x00, 0x03, 'P', 'L', 'A', 'Y',
                     'F',  'I',  'L',  'E',  '.',  'T',  'X', 'T', 0x01};
 // What the window of PutWindowInPlay saves.
-const Bytes kNew = {0x04, 0x80, 0x06, 0x00, 0x00, 0x04, 'L', 'O', 'G', '.',
+const Bytes kNew = {0x04, 0x80, 0x06, 0x00, 0x00, 0x04, 'L',  'O',  'G', '.',
                     'T',  'X',  'T',  0x01, 0x01, 0x01, 0x01, 0x01, 0x05};
 
 const std::string kCreateFailed =
@@ -34,7 +34,9 @@ std::string WriteFailed(const std::string& reason) {
 }
 
 // The middle line names the cause, in the layer's words.
-std::string Because(int cause) { return CFileException(cause).Reason(); }
+std::string Because(int cause) {
+  return CFileException(cause).Reason();
+}
 const std::string kFull = Because(CFileException::diskFull);
 const std::string kBroken = Because(CFileException::hardIO);
 const std::string kGone = Because(CFileException::fileNotFound);
@@ -50,11 +52,11 @@ class PullWhileMapping final : public VolumeSource {
     if (m_pull) std::exchange(m_pull, {})();
     return text;
   }
-  std::optional<ravik::sys::BlockDeviceInfo> BlockDevice(
-      const ravik::sys::MountEntry& mount) const override {
+  std::optional<platform::drives::BlockDeviceInfo> BlockDevice(
+      const platform::drives::MountEntry& mount) const override {
     return m_inner.BlockDevice(mount);
   }
-  std::string Label(const ravik::sys::MountEntry& mount) const override {
+  std::string Label(const platform::drives::MountEntry& mount) const override {
     return m_inner.Label(mount);
   }
   std::string WorkingDirectory() const override { return m_inner.WorkingDirectory(); }
@@ -78,14 +80,16 @@ struct SaveFault {
   // Runs before the click, where the case runs; the old slot file is in
   // place and the window holds the settings of kNew.
   std::function<void(SaveFaultTest&)> arrange;
-  GuardMaker during;              // armed for the click only
-  std::optional<Powers> child;    // the case runs in a child process with these powers
-  std::string message;            // the one error box; empty: none
-  bool replaced = false;          // the new record has replaced the old file all the same
-  const char* stickAfter = "d";   // where the stick's folder is afterwards
+  GuardMaker during;             // armed for the click only
+  std::optional<Powers> child;   // the case runs in a child process with these powers
+  std::string message;           // the one error box; empty: none
+  bool replaced = false;         // the new record has replaced the old file all the same
+  const char* stickAfter = "d";  // where the stick's folder is afterwards
 };
 
-void PrintTo(const SaveFault& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SaveFault& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SaveFaultTest : public uitest::MainWindowTest,
                       public ::testing::WithParamInterface<SaveFault> {
@@ -107,7 +111,10 @@ class SaveFaultTest : public uitest::MainWindowTest,
 };
 
 const SaveFault kSaveFaults[] = {
-    {"DriveLetterWithoutVolume", [](SaveFaultTest& t) { t.TypeDrive("Q:"); }, {}, {},
+    {"DriveLetterWithoutVolume",
+     [](SaveFaultTest& t) { t.TypeDrive("Q:"); },
+     {},
+     {},
      kCreateFailed},
     {"DrivePartNotALetter", [](SaveFaultTest& t) { t.TypeDrive(":"); }, {}, {}, kCreateFailed},
     {"ReadOnlyVolume",
@@ -116,16 +123,27 @@ const SaveFault kSaveFaults[] = {
        t.PutOldFile();
        RemountReadOnly(t.StickFolder());
      },
-     {}, Powers::mounts, kCreateFailed},
-    {"SlotFileMode0444", [](SaveFaultTest& t) { fs::permissions(t.SlotFile(), fs::perms(0444)); },
-     {}, {}, kCreateFailed},
+     {},
+     Powers::mounts,
+     kCreateFailed},
+    {"SlotFileMode0444",
+     [](SaveFaultTest& t) { fs::permissions(t.SlotFile(), fs::perms(0444)); },
+     {},
+     {},
+     kCreateFailed},
     // Root ignores the folder's bits; the child runs without that power.
     {"FolderWithoutWritePermission",
-     [](SaveFaultTest& t) { fs::permissions(t.StickFolder(), fs::perms(0555)); }, {},
-     Powers::noDacOverride, kCreateFailed},
-    {"StickPulledWhileTheSaveOpens", {},
-     [](uitest::MainWindowTest& t) { return std::make_shared<PulledStick>(t); }, {},
-     kCreateFailed, false, "d-pulled"},
+     [](SaveFaultTest& t) { fs::permissions(t.StickFolder(), fs::perms(0555)); },
+     {},
+     Powers::noDacOverride,
+     kCreateFailed},
+    {"StickPulledWhileTheSaveOpens",
+     {},
+     [](uitest::MainWindowTest& t) { return std::make_shared<PulledStick>(t); },
+     {},
+     kCreateFailed,
+     false,
+     "d-pulled"},
     {"NoSpaceOnWrite", {}, Arm<ScopedFault>(SysCall::write, ENOSPC), {}, WriteFailed(kFull)},
     {"FullTmpfsStick",
      [](SaveFaultTest& t) {
@@ -137,20 +155,30 @@ const SaveFault kSaveFaults[] = {
          throw std::runtime_error("the tmpfs stick is not full");
        }
      },
-     {}, Powers::mounts, WriteFailed(kFull)},
-    {"StickPulledAfterFiveBytes", {},
+     {},
+     Powers::mounts,
+     WriteFailed(kFull)},
+    {"StickPulledAfterFiveBytes",
+     {},
      Both(Arm<ScopedTransferLimit>(std::size_t{1}), Arm<ScopedFault>(SysCall::write, EIO, 5)),
-     {}, WriteFailed(kBroken)},
+     {},
+     WriteFailed(kBroken)},
     {"IoErrorOnFsync", {}, Arm<ScopedFault>(SysCall::fsync, EIO), {}, WriteFailed(kBroken)},
     {"IoErrorOnClose", {}, Arm<ScopedFault>(SysCall::close, EIO), {}, WriteFailed(kBroken)},
     {"RenameFails", {}, Arm<ScopedFault>(SysCall::rename, EIO), {}, WriteFailed(kBroken)},
     // A lazily unmounted stick: the file's bytes went out, its name has
     // nowhere to go.
-    {"StickGoneBeforeTheRename", {}, Arm<ScopedFault>(SysCall::rename, ENOENT), {},
+    {"StickGoneBeforeTheRename",
+     {},
+     Arm<ScopedFault>(SysCall::rename, ENOENT),
+     {},
      WriteFailed(kGone)},
     // The new file is in place, but the medium did not confirm the
     // folder: the person must not be told the old file is still there.
-    {"FolderFlushFailsAfterTheRename", {}, Arm<ScopedFault>(SysCall::fsync, EIO, 1), {},
+    {"FolderFlushFailsAfterTheRename",
+     {},
+     Arm<ScopedFault>(SysCall::fsync, EIO, 1),
+     {},
      "Datei 'Config1.ini' wurde ersetzt, aber nicht sicher gespeichert!\n" + kBroken +
          "\nBitte den Stick prüfen und erneut speichern.",
      true},

@@ -19,8 +19,8 @@
 
 #include "FuzzCheck.h"
 #include "config/ConfigRecord.h"
-#include "platform/TestSeam.h"
-#include "platform/linux/FakeVolumes.h"
+#include "platform/testing/FakeVolumes.h"
+#include "platform/testing/TestSeam.h"
 #include "res/resource.h"
 #include "ui/Ravik1Dlg.h"
 
@@ -50,14 +50,14 @@ struct World {
     mountPoint = fs::temp_directory_path() / ("ravik-fuzz-stick-" + std::to_string(::getpid()));
     fs::remove(mountPoint);
     if (mountPoint != stick) fs::create_directory_symlink(stick, mountPoint);
-    volumes.emplace(std::vector<ravik::sys::FakeVolume>{{.mountPoint = mountPoint.string(),
-                                                         .fsType = "vfat",
-                                                         .source = "/dev/sdb1",
-                                                         .removable = true,
-                                                         .label = "STICK"}},
+    volumes.emplace(std::vector<platform::seam::FakeVolume>{{.mountPoint = mountPoint.string(),
+                                                             .fsType = "vfat",
+                                                             .source = "/dev/sdb1",
+                                                             .removable = true,
+                                                             .label = "STICK"}},
                     mountPoint.string());
     use.emplace(*volumes);
-    driver = testseam::Open(window);
+    driver = platform::seam::Open(window);
     FUZZ_CHECK(driver != nullptr);
   }
   ~World() {
@@ -74,11 +74,11 @@ struct World {
   }
 
   fs::path stick, mountPoint;
-  std::optional<ravik::sys::FakeVolumeSource> volumes;
-  std::optional<ravik::sys::ScopedVolumeSource> use;
-  testseam::MessageBoxRecorder boxes;
+  std::optional<platform::seam::FakeVolumeSource> volumes;
+  std::optional<platform::seam::ScopedVolumeSource> use;
+  platform::seam::MessageBoxRecorder boxes;
   CRavik1Dlg window;
-  std::unique_ptr<testseam::DialogDriver> driver;
+  std::unique_ptr<platform::seam::DialogDriver> driver;
 };
 
 World* g_world = nullptr;

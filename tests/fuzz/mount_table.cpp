@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "platform/linux/DriveLetters.h"
-#include "platform/linux/FakeVolumes.h"
-#include "platform/linux/MountTable.h"
+#include "platform/drives/DriveLetters.h"
+#include "platform/drives/MountTable.h"
+#include "platform/testing/FakeVolumes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  using namespace ravik::sys;
+  using namespace platform::drives;
+  using namespace platform::seam;
 
   const auto entries = ParseMountInfo(text);
   std::size_t lines = 1;

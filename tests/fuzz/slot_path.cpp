@@ -9,13 +9,13 @@
 
 #include "FuzzCheck.h"
 #include "config/ConfigRecord.h"
-#include "platform/linux/DriveLetters.h"
-#include "platform/linux/FakeVolumes.h"
-#include "platform/linux/PathMapping.h"
+#include "platform/drives/DriveLetters.h"
+#include "platform/drives/PathMapping.h"
+#include "platform/testing/FakeVolumes.h"
 
 namespace {
 
-using ravik::sys::FakeVolumeSource;
+using platform::seam::FakeVolumeSource;
 
 const FakeVolumeSource& Volumes() {
   static const FakeVolumeSource volumes(
@@ -31,14 +31,15 @@ const FakeVolumeSource& Volumes() {
 // that holds the working directory.
 std::string BaseOf(std::string_view windowsPath) {
   if (windowsPath.size() >= 2 && windowsPath[1] == ':') {
-    const auto drive = ravik::sys::FindDrive(windowsPath[0], Volumes());
+    const auto drive = platform::drives::FindDrive(windowsPath[0], Volumes());
     return drive ? drive->mount.mountPoint : std::string();
   }
   return "/media/STICK";
 }
 
 void CheckMapping(std::string_view windowsPath) {
-  const ravik::sys::MappedPath mapped = ravik::sys::MapWindowsPath(windowsPath, Volumes());
+  const platform::drives::MappedPath mapped =
+      platform::drives::MapWindowsPath(windowsPath, Volumes());
   if (mapped.error != 0) {
     FUZZ_CHECK(mapped.path.empty());
     FUZZ_CHECK(mapped.error == ENOENT || mapped.error == EINVAL || mapped.error == ENAMETOOLONG);
@@ -46,7 +47,7 @@ void CheckMapping(std::string_view windowsPath) {
   }
   const std::string& path = mapped.path;
   FUZZ_CHECK(!path.empty() && path.front() == '/');
-  FUZZ_CHECK(ravik::sys::IsPathWithin(path, BaseOf(windowsPath)));
+  FUZZ_CHECK(platform::drives::IsPathWithin(path, BaseOf(windowsPath)));
   FUZZ_CHECK(path.find('\0') == std::string::npos);
   FUZZ_CHECK(path.find("//") == std::string::npos);
   FUZZ_CHECK(path == "/" || path.back() != '/');
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       colon == std::string_view::npos ? std::string_view() : text.substr(0, colon + 1);
   FUZZ_CHECK(path == std::string(drive) + suffix);
   CheckMapping(path);
-  const ravik::sys::MappedPath mapped = ravik::sys::MapWindowsPath(path, Volumes());
+  const platform::drives::MappedPath mapped = platform::drives::MapWindowsPath(path, Volumes());
   if (mapped.error == 0) FUZZ_CHECK(mapped.path.ends_with("/" + ConfigSlotFileName(slot)));
   return 0;
 }

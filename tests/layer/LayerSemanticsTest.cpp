@@ -8,20 +8,27 @@
 
 #include "platform/Dialog.h"
 #include "platform/File.h"
-#include "platform/TestSeam.h"
+#include "platform/testing/TestSeam.h"
 
-using testseam::Key;
+using platform::seam::Key;
 using ::testing::ElementsAre;
 
 namespace {
 
 enum : int {
   kFirst = 10,
-  kRadioA1 = 20, kRadioA2 = 21, kCheckA = 22, kRadioA3 = 23,
-  kRadioB1 = 30, kRadioB2 = 31,
-  kName = 40, kNumber = 41,
+  kRadioA1 = 20,
+  kRadioA2 = 21,
+  kCheckA = 22,
+  kRadioA3 = 23,
+  kRadioB1 = 30,
+  kRadioB2 = 31,
+  kName = 40,
+  kNumber = 41,
   kDrive = 50,
-  kSecond = 60, kFails = 61, kNested = 62,
+  kSecond = 60,
+  kFails = 61,
+  kNested = 62,
 };
 
 constexpr DWORD kRadio = BS_AUTORADIOBUTTON;
@@ -45,15 +52,24 @@ const ControlTemplate kControls[] = {
     {kFails, ControlKind::PushButton, "Fehler", 10, 120, 50, 14, WS_TABSTOP},
     {kNested, ControlKind::PushButton, "Unterdialog", 65, 120, 50, 14, WS_TABSTOP},
 };
-const DialogTemplate kDialog{1, "Probe", 0, 0, 210, 160, "MS Sans Serif", 8,
+const DialogTemplate kDialog{1,
+                             "Probe",
+                             0,
+                             0,
+                             210,
+                             160,
+                             "MS Sans Serif",
+                             8,
                              WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-                             0, kControls};
+                             0,
+                             kControls};
 
 const ControlTemplate kChildControls[] = {
     {IDOK, ControlKind::PushButton, "OK", 10, 10, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
 };
-const DialogTemplate kChild{2, "Unter", 0, 0, 80, 40, "MS Sans Serif", 8,
-                            WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, kChildControls};
+const DialogTemplate kChild{
+    2, "Unter",       0, 0, 80, 40, "MS Sans Serif", 8, WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+    0, kChildControls};
 
 class ProbeDialog : public CDialog {
  public:
@@ -123,19 +139,18 @@ class ProbeDialog : public CDialog {
 class LayerSemantics : public ::testing::Test {
  protected:
   void SetUp() override {
-    driver = testseam::Open(dialog);
+    driver = platform::seam::Open(dialog);
     ASSERT_TRUE(driver);
     dialog.log.clear();
   }
   ProbeDialog dialog;
-  std::unique_ptr<testseam::DialogDriver> driver;
+  std::unique_ptr<platform::seam::DialogDriver> driver;
 };
 
 TEST_F(LayerSemantics, TemplateOrderIsTabOrderAndFirstTabStopHasFocus) {
   EXPECT_EQ(driver->FocusedId(), kFirst);
-  EXPECT_THAT(driver->TabOrder(),
-              ElementsAre(kFirst, kRadioA1, kCheckA, kRadioB1, kName, kNumber, kDrive, kSecond,
-                          kFails, kNested));
+  EXPECT_THAT(driver->TabOrder(), ElementsAre(kFirst, kRadioA1, kCheckA, kRadioB1, kName, kNumber,
+                                              kDrive, kSecond, kFails, kNested));
   driver->Press(Key::Tab);
   EXPECT_EQ(driver->FocusedId(), kRadioA1);
   driver->Press(Key::BackTab);
@@ -230,8 +245,8 @@ TEST_F(LayerSemantics, GetDlgItemIntReadsLeadingSignedNumber) {
   const struct {
     const char* text;
     int value;
-  } cases[] = {{"", 0},   {"abc", 0}, {"-", 0},   {"-1", -1}, {"12", 12},
-               {"1a", 1}, {" 7", 7},  {"0", 0},   {"99999999999", 0}, {"254", 254}};
+  } cases[] = {{"", 0},   {"abc", 0}, {"-", 0}, {"-1", -1},         {"12", 12},
+               {"1a", 1}, {" 7", 7},  {"0", 0}, {"99999999999", 0}, {"254", 254}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     dialog.GetDlgItem(kName)->SetWindowText(c.text);
@@ -296,7 +311,7 @@ TEST_F(LayerSemantics, EnterPressesFocusedButtonOtherwiseSendsIdok) {
 TEST_F(LayerSemantics, EscapeCloseBoxAndAltF4SendIdcancel) {
   for (auto end : {0, 1, 2}) {
     ProbeDialog probe;
-    auto d = testseam::Open(probe);
+    auto d = platform::seam::Open(probe);
     ASSERT_TRUE(d);
     if (end == 0) d->Press(Key::Escape);
     if (end == 1) d->CloseBox();
@@ -308,7 +323,7 @@ TEST_F(LayerSemantics, EscapeCloseBoxAndAltF4SendIdcancel) {
 }
 
 TEST_F(LayerSemantics, MessageBoxIsRecordedAndFileFailureBecomesAnErrorBox) {
-  testseam::MessageBoxRecorder boxes;
+  platform::seam::MessageBoxRecorder boxes;
   dialog.MessageBox("Zeile 1\nZeile 2", "Fehler", MB_ICONERROR);
   driver->Click(kFails);  // throws out of its handler
   ASSERT_EQ(boxes.Calls().size(), 2u);
@@ -321,10 +336,10 @@ TEST_F(LayerSemantics, MessageBoxIsRecordedAndFileFailureBecomesAnErrorBox) {
 }
 
 TEST_F(LayerSemantics, NestedModalDialogDisablesItsOwnerUntilItCloses) {
-  testseam::ModalRun run;
+  platform::seam::ModalRun run;
   bool ownerEnabledInside = true;
-  testseam::OnNextModal(
-      [&](testseam::DialogDriver& child) {
+  platform::seam::OnNextModal(
+      [&](platform::seam::DialogDriver& child) {
         ownerEnabledInside = driver->IsEnabled();
         EXPECT_EQ(child.FocusedId(), IDOK);
         child.Press(Key::Enter);
@@ -345,7 +360,9 @@ TEST_F(LayerSemantics, TextReadIntoBytesUsesTheCodePage) {
   EXPECT_EQ(std::string(buffer), "\xC4\x80?");
 }
 
-TEST_F(LayerSemantics, NoSystemMenuHere) { EXPECT_EQ(dialog.GetSystemMenu(FALSE), nullptr); }
+TEST_F(LayerSemantics, NoSystemMenuHere) {
+  EXPECT_EQ(dialog.GetSystemMenu(FALSE), nullptr);
+}
 
 TEST_F(LayerSemantics, AccessibleNamesAreCaptionsAndLabelsBeforeEdits) {
   EXPECT_EQ(driver->State(kFirst).accessibleName, "Erster");

@@ -4,18 +4,18 @@
 #include <vector>
 
 #include "platform/Drives.h"
-#include "platform/linux/DriveLetters.h"
-#include "platform/linux/FakeVolumes.h"
-#include "platform/linux/MountTable.h"
-#include "platform/linux/VolumeSource.h"
+#include "platform/drives/DriveLetters.h"
+#include "platform/drives/MountTable.h"
+#include "platform/drives/VolumeSource.h"
+#include "platform/testing/FakeVolumes.h"
 #include "tests/sys/SysTestSupport.h"
 
 namespace {
 
-using ravik::sys::BlockDeviceInfo;
-using ravik::sys::FakeVolume;
-using ravik::sys::FakeVolumeSource;
-using ravik::sys::ScopedVolumeSource;
+using platform::drives::BlockDeviceInfo;
+using platform::seam::FakeVolume;
+using platform::seam::FakeVolumeSource;
+using platform::seam::ScopedVolumeSource;
 
 struct Letter {
   char letter;
@@ -194,7 +194,7 @@ TEST(DriveLetters, LettersStayWithTheirVolumes) {
   }
   // A source of its own starts afresh.
   const FakeVolumeSource fresh({root, b});
-  EXPECT_EQ(ravik::sys::ListDrives(fresh).back().letter, 'D');
+  EXPECT_EQ(platform::drives::ListDrives(fresh).back().letter, 'D');
 }
 
 TEST(DriveLetters, LabelsInTheCodePage) {
@@ -253,7 +253,7 @@ TEST(MountTable, ParsesAndHidesCoveredMounts) {
       "10 1 8:97 / /srv/deep/stick rw - vfat /dev/sdf1 rw\n"
       "11 1 0:42 / /srv rw - tmpfs tmpfs rw\n"  // a later mount on a parent folder covers 10
       "12 11 8:113 / /srv/stick rw - vfat /dev/sdg1 rw\n";  // mounted on top of 11: visible
-  const std::vector<ravik::sys::MountEntry> all = ravik::sys::ParseMountInfo(text);
+  const std::vector<platform::drives::MountEntry> all = platform::drives::ParseMountInfo(text);
   ASSERT_EQ(all.size(), 10u);
   EXPECT_EQ(all[6].mountPoint, "/media/a b\\c");
   EXPECT_EQ(all[6].fsType, "vfat");
@@ -262,7 +262,7 @@ TEST(MountTable, ParsesAndHidesCoveredMounts) {
   EXPECT_EQ(all[6].minor, 65u);
 
   std::vector<int> visible;
-  for (const auto& m : ravik::sys::VisibleMounts(all)) visible.push_back(m.id);
+  for (const auto& m : platform::drives::VisibleMounts(all)) visible.push_back(m.id);
   EXPECT_EQ(visible, (std::vector<int>{1, 3, 6, 8, 11, 12}));
 }
 

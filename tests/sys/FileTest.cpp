@@ -15,18 +15,18 @@
 #include <set>
 #include <string>
 
-#include "platform/linux/FakeVolumes.h"
-#include "platform/linux/FaultInjection.h"
+#include "platform/testing/FakeVolumes.h"
+#include "platform/testing/Faults.h"
 #include "tests/sys/SysTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ravik::sys::FakeVolumeSource;
-using ravik::sys::ScopedFault;
-using ravik::sys::ScopedTransferLimit;
-using ravik::sys::ScopedVolumeSource;
-using ravik::sys::SysCall;
+using platform::seam::FakeVolumeSource;
+using platform::seam::ScopedFault;
+using platform::seam::ScopedTransferLimit;
+using platform::seam::ScopedVolumeSource;
+using platform::seam::SysCall;
 
 const std::string kRecord("\x00\x60\x06\x00\x00\x03PLAYFILE.TXT\x01", 19);
 

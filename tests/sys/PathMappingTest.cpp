@@ -1,16 +1,16 @@
-#include "platform/linux/PathMapping.h"
+#include "platform/drives/PathMapping.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/linux/FakeVolumes.h"
+#include "platform/testing/FakeVolumes.h"
 
 namespace {
 
-using ravik::sys::FakeVolumeSource;
-using ravik::sys::MapWindowsPath;
+using platform::drives::MapWindowsPath;
+using platform::seam::FakeVolumeSource;
 
 std::string Repeat(const std::string& s, int n) {
   std::string out;
@@ -56,7 +56,7 @@ TEST(PathMapping, WindowsPathsOntoMountPoints) {
       {"", "", ENOENT},
   };
   for (const Case& c : cases) {
-    const ravik::sys::MappedPath mapped = MapWindowsPath(c.windows, volumes);
+    const platform::drives::MappedPath mapped = MapWindowsPath(c.windows, volumes);
     EXPECT_EQ(mapped.path, c.posix) << c.windows;
     EXPECT_EQ(mapped.error, c.error) << c.windows;
   }

@@ -6,7 +6,8 @@
 
 #include "MainWindowFixture.h"
 #include "config/CodeTables.h"
-#include "platform/linux/FaultInjection.h"
+#include "platform/testing/Faults.h"
+#include "ui/ControlTables.h"
 
 namespace uitest {
 namespace {
@@ -15,7 +16,7 @@ using ::testing::HasSubstr;
 
 const Bytes kDefaults = {0x00, 0x60, 0x06, 0x00, 0x00, 0x03, 'P', 'L', 'A', 'Y',
                          'F',  'I',  'L',  'E',  '.',  'T',  'X', 'T', 0x01};
-const Bytes kPlayLog = {0x04, 0x80, 0x06, 0x00, 0x00, 0x04, 'L', 'O', 'G', '.',
+const Bytes kPlayLog = {0x04, 0x80, 0x06, 0x00, 0x00, 0x04, 'L',  'O',  'G', '.',
                         'T',  'X',  'T',  0x01, 0x01, 0x01, 0x01, 0x01, 0x05};
 
 using SaveTest = MainWindowTest;
@@ -84,13 +85,18 @@ TEST_F(SaveTest, NameOutsideAsciiIsWrittenInTheCodePage) {
 TEST_F(SaveTest, FailuresShowTheMessageAndKeepTheOldFile) {
   const Bytes old = {1, 2, 3};
   const std::string createFailed =
-      "Datei 'Config1.ini' konnte nicht erstellt werden!\nLaufwerk gewählt? Schreibschutz vorhanden?";
+      "Datei 'Config1.ini' konnte nicht erstellt werden!\nLaufwerk gewählt? Schreibschutz "
+      "vorhanden?";
   const struct {
     const char* name;
     std::function<void(MainWindowTest&)> arrange;
     std::string message;
   } cases[] = {
-      {"no such drive", [](MainWindowTest& t) { t.driver->Clear(IDC_DRIVE); t.driver->Type(IDC_DRIVE, "Q:"); },
+      {"no such drive",
+       [](MainWindowTest& t) {
+         t.driver->Clear(IDC_DRIVE);
+         t.driver->Type(IDC_DRIVE, "Q:");
+       },
        createFailed},
       {"write-protected file", [](MainWindowTest& t) { ::chmod(t.Slot('D', 1).c_str(), 0444); },
        createFailed},
@@ -115,11 +121,12 @@ TEST_F(SaveTest, FullStickKeepsTheOldFileAndSaysSo) {
   const Bytes old = kPlayLog;
   WriteFile(Slot('D', 1), old);
   {
-    ravik::sys::ScopedFault full(ravik::sys::SysCall::write, ENOSPC);
+    platform::seam::ScopedFault full(platform::seam::SysCall::write, ENOSPC);
     driver->Click(IDC_SAVE_CONFIG1);
   }
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_THAT(boxes.Calls()[0].text, HasSubstr("Datei 'Config1.ini' konnte nicht geschrieben werden!"));
+  EXPECT_THAT(boxes.Calls()[0].text,
+              HasSubstr("Datei 'Config1.ini' konnte nicht geschrieben werden!"));
   EXPECT_THAT(boxes.Calls()[0].text, HasSubstr("voll"));
   EXPECT_THAT(boxes.Calls()[0].text, HasSubstr("unverändert"));
   EXPECT_EQ(ReadFile(Slot('D', 1)), old);
@@ -152,7 +159,9 @@ Bytes With(Bytes bytes, std::initializer_list<std::pair<size_t, std::uint8_t>> c
 
 const Bytes kEmptyName(12, 0x01);
 
-void PrintTo(const LoadCase& load, std::ostream* out) { *out << load.name; }
+void PrintTo(const LoadCase& load, std::ostream* out) {
+  *out << load.name;
+}
 
 class LoadTest : public MainWindowTest, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -167,13 +176,16 @@ TEST_P(LoadTest, ControlsAndSettingsFollowTheRecord) {
   EXPECT_FALSE(Checked(c.modeRadio == IDC_MODE_PLAY ? IDC_MODE_RECORD : IDC_MODE_PLAY));
   EXPECT_EQ(Enabled(IDC_DEVICE_BAUD), c.deviceBaudEnabled);
   EXPECT_EQ(Checked(IDC_DEVICE_BAUD), c.deviceBaudChecked);
-  for (const auto& baud : kBaudRates) {
+  for (const auto& baud : kBaudRadios) {
     EXPECT_EQ(Enabled(baud.radioId), c.baudEnabled) << baud.caption;
     EXPECT_EQ(Checked(baud.radioId), baud.radioId == c.baudRadio) << baud.caption;
   }
-  for (const auto& row : kDataBits) EXPECT_EQ(Checked(row.radioId), row.radioId == c.dataRadio);
-  for (const auto& row : kStopBits) EXPECT_EQ(Checked(row.radioId), row.radioId == c.stopRadio);
-  for (const auto& row : kParity) EXPECT_EQ(Checked(row.radioId), row.radioId == c.parityRadio);
+  for (const auto& row : kDataBitsRadios)
+    EXPECT_EQ(Checked(row.radioId), row.radioId == c.dataRadio);
+  for (const auto& row : kStopBitsRadios)
+    EXPECT_EQ(Checked(row.radioId), row.radioId == c.stopRadio);
+  for (const auto& row : kParityRadios)
+    EXPECT_EQ(Checked(row.radioId), row.radioId == c.parityRadio);
   EXPECT_EQ(Text(IDC_PLAYFILE), c.playFile);
   for (int id : {IDC_REPEAT_ONCE, IDC_REPEAT_COUNT, IDC_REPEAT_ENDLESS}) {
     EXPECT_EQ(Checked(id), id == c.repeatRadio) << id;
@@ -187,65 +199,192 @@ const std::vector<int> kInPlay = {IDC_MODE_PLAY, IDC_REPEAT_ENDLESS};
 
 INSTANTIATE_TEST_SUITE_P(
     Records, LoadTest,
-    ::testing::Values(
-        LoadCase{"RecordWhileInPlay", kDefaults, kInPlay, IDC_MODE_RECORD, false, false, true,
-                 IDC_BAUD_9600, IDC_DATABITS_8, IDC_STOPBITS_1, IDC_PARITY_NONE, "PLAYFILE.TXT",
-                 IDC_REPEAT_ENDLESS, false, "2", With(kDefaults, {{18, 0xFF}})},
-        LoadCase{"PlayLogFiveTimes", kPlayLog, {}, IDC_MODE_PLAY, true, false, true,
-                 IDC_BAUD_115200, IDC_DATABITS_8, IDC_STOPBITS_1, IDC_PARITY_NONE, "LOG.TXT",
-                 IDC_REPEAT_COUNT, true, "5", kPlayLog},
-        LoadCase{"DeviceBaudKeepsTheWindowsRate", With(kPlayLog, {{5, 0x44}}), {}, IDC_MODE_PLAY,
-                 true, true, false, IDC_BAUD_9600, IDC_DATABITS_8, IDC_STOPBITS_1, IDC_PARITY_NONE,
-                 "LOG.TXT", IDC_REPEAT_COUNT, true, "5",
-                 With(kPlayLog, {{0, 0x00}, {1, 0x60}, {5, 0x44}})},
-        LoadCase{"Endless7E2", With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}}), {},
-                 IDC_MODE_PLAY, true, false, true, IDC_BAUD_115200, IDC_DATABITS_7,
-                 IDC_STOPBITS_2, IDC_PARITY_EVEN, "LOG.TXT", IDC_REPEAT_ENDLESS, false, "2",
-                 With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}})},
-        LoadCase{"RepeatZero", With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}}), {}, IDC_MODE_PLAY,
-                 true, false, true, IDC_BAUD_115200, IDC_DATABITS_5, IDC_STOPBITS_1,
-                 IDC_PARITY_ODD, "LOG.TXT", IDC_REPEAT_COUNT, true, "0",
-                 With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}})},
-        LoadCase{"RepeatOnceEmptyName",
-                 [] {
-                   Bytes b = kPlayLog;
-                   std::copy(kEmptyName.begin(), kEmptyName.end(), b.begin() + 6);
-                   b[18] = 1;
-                   return b;
-                 }(),
-                 {}, IDC_MODE_PLAY, true, false, true, IDC_BAUD_115200, IDC_DATABITS_8,
-                 IDC_STOPBITS_1, IDC_PARITY_NONE, "", IDC_REPEAT_ONCE, false, "2",
-                 [] {
-                   Bytes b = kPlayLog;
-                   std::copy(kEmptyName.begin(), kEmptyName.end(), b.begin() + 6);
-                   b[18] = 1;
-                   return b;
-                 }()},
-        LoadCase{"TwelveLetterName",
-                 With(kPlayLog, {{6, 'A'}, {7, 'B'}, {8, 'C'}, {9, 'D'}, {10, 'E'}, {11, 'F'},
-                                 {12, 'G'}, {13, 'H'}, {14, '.'}, {15, 'T'}, {16, 'X'}, {17, 'T'}}),
-                 {}, IDC_MODE_PLAY, true, false, true, IDC_BAUD_115200, IDC_DATABITS_8,
-                 IDC_STOPBITS_1, IDC_PARITY_NONE, "ABCDEFGH.TXT", IDC_REPEAT_COUNT, true, "5",
-                 With(kPlayLog, {{6, 'A'}, {7, 'B'}, {8, 'C'}, {9, 'D'}, {10, 'E'}, {11, 'F'},
-                                 {12, 'G'}, {13, 'H'}, {14, '.'}, {15, 'T'}, {16, 'X'}, {17, 'T'}})},
-        LoadCase{"TwentyBytesReadFromTheFirst19",
-                 [] {
-                   Bytes b = kPlayLog;
-                   b.push_back(0x77);
-                   return b;
-                 }(),
-                 {}, IDC_MODE_PLAY, true, false, true, IDC_BAUD_115200, IDC_DATABITS_8,
-                 IDC_STOPBITS_1, IDC_PARITY_NONE, "LOG.TXT", IDC_REPEAT_COUNT, true, "5", kPlayLog},
-        LoadCase{"UnknownModeTakesOnlyTheFrame",
-                 With(kPlayLog, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}}), {}, IDC_MODE_RECORD,
-                 false, false, true, IDC_BAUD_9600, IDC_DATABITS_6, IDC_STOPBITS_2, IDC_PARITY_ODD,
-                 "PLAYFILE.TXT", IDC_REPEAT_ONCE, false, "2",
-                 With(kDefaults, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}})},
-        LoadCase{"BaudCodeZeroAndOddFrameCodes",
-                 With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}}), {}, IDC_MODE_RECORD,
-                 false, false, true, IDC_BAUD_9600, IDC_DATABITS_8, IDC_STOPBITS_1, IDC_PARITY_NONE,
-                 "PLAYFILE.TXT", IDC_REPEAT_ONCE, false, "2",
-                 With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}})}),
+    ::testing::
+        Values(LoadCase{"RecordWhileInPlay", kDefaults, kInPlay, IDC_MODE_RECORD, false, false,
+                        true, IDC_BAUD_9600, IDC_DATABITS_8, IDC_STOPBITS_1, IDC_PARITY_NONE,
+                        "PLAYFILE.TXT", IDC_REPEAT_ENDLESS, false, "2",
+                        With(kDefaults, {{18, 0xFF}})},
+               LoadCase{"PlayLogFiveTimes",
+                        kPlayLog,
+                        {},
+                        IDC_MODE_PLAY,
+                        true,
+                        false,
+                        true,
+                        IDC_BAUD_115200,
+                        IDC_DATABITS_8,
+                        IDC_STOPBITS_1,
+                        IDC_PARITY_NONE,
+                        "LOG.TXT",
+                        IDC_REPEAT_COUNT,
+                        true,
+                        "5",
+                        kPlayLog},
+               LoadCase{"DeviceBaudKeepsTheWindowsRate",
+                        With(kPlayLog, {{5, 0x44}}),
+                        {},
+                        IDC_MODE_PLAY,
+                        true,
+                        true,
+                        false,
+                        IDC_BAUD_9600,
+                        IDC_DATABITS_8,
+                        IDC_STOPBITS_1,
+                        IDC_PARITY_NONE,
+                        "LOG.TXT",
+                        IDC_REPEAT_COUNT,
+                        true,
+                        "5",
+                        With(kPlayLog, {{0, 0x00}, {1, 0x60}, {5, 0x44}})},
+               LoadCase{"Endless7E2",
+                        With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}}),
+                        {},
+                        IDC_MODE_PLAY,
+                        true,
+                        false,
+                        true,
+                        IDC_BAUD_115200,
+                        IDC_DATABITS_7,
+                        IDC_STOPBITS_2,
+                        IDC_PARITY_EVEN,
+                        "LOG.TXT",
+                        IDC_REPEAT_ENDLESS,
+                        false,
+                        "2",
+                        With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}})},
+               LoadCase{"RepeatZero",
+                        With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}}),
+                        {},
+                        IDC_MODE_PLAY,
+                        true,
+                        false,
+                        true,
+                        IDC_BAUD_115200,
+                        IDC_DATABITS_5,
+                        IDC_STOPBITS_1,
+                        IDC_PARITY_ODD,
+                        "LOG.TXT",
+                        IDC_REPEAT_COUNT,
+                        true,
+                        "0",
+                        With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}})},
+               LoadCase{"RepeatOnceEmptyName",
+                        [] {
+                          Bytes b = kPlayLog;
+                          std::copy(kEmptyName.begin(), kEmptyName.end(), b.begin() + 6);
+                          b[18] = 1;
+                          return b;
+                        }(),
+                        {},
+                        IDC_MODE_PLAY,
+                        true,
+                        false,
+                        true,
+                        IDC_BAUD_115200,
+                        IDC_DATABITS_8,
+                        IDC_STOPBITS_1,
+                        IDC_PARITY_NONE,
+                        "",
+                        IDC_REPEAT_ONCE,
+                        false,
+                        "2",
+                        [] {
+                          Bytes b = kPlayLog;
+                          std::copy(kEmptyName.begin(), kEmptyName.end(), b.begin() + 6);
+                          b[18] = 1;
+                          return b;
+                        }()},
+               LoadCase{"TwelveLetterName",
+                        With(kPlayLog, {{6, 'A'},
+                                        {7, 'B'},
+                                        {8, 'C'},
+                                        {9, 'D'},
+                                        {10, 'E'},
+                                        {11, 'F'},
+                                        {12, 'G'},
+                                        {13, 'H'},
+                                        {14, '.'},
+                                        {15, 'T'},
+                                        {16, 'X'},
+                                        {17, 'T'}}),
+                        {},
+                        IDC_MODE_PLAY,
+                        true,
+                        false,
+                        true,
+                        IDC_BAUD_115200,
+                        IDC_DATABITS_8,
+                        IDC_STOPBITS_1,
+                        IDC_PARITY_NONE,
+                        "ABCDEFGH.TXT",
+                        IDC_REPEAT_COUNT,
+                        true,
+                        "5",
+                        With(kPlayLog, {{6, 'A'},
+                                        {7, 'B'},
+                                        {8, 'C'},
+                                        {9, 'D'},
+                                        {10, 'E'},
+                                        {11, 'F'},
+                                        {12, 'G'},
+                                        {13, 'H'},
+                                        {14, '.'},
+                                        {15, 'T'},
+                                        {16, 'X'},
+                                        {17, 'T'}})},
+               LoadCase{
+                   "TwentyBytesReadFromTheFirst19",
+                   [] {
+                     Bytes b = kPlayLog;
+                     b.push_back(0x77);
+                     return b;
+                   }(),
+                   {},
+                   IDC_MODE_PLAY,
+                   true,
+                   false,
+                   true,
+                   IDC_BAUD_115200,
+                   IDC_DATABITS_8,
+                   IDC_STOPBITS_1,
+                   IDC_PARITY_NONE,
+                   "LOG.TXT",
+                   IDC_REPEAT_COUNT,
+                   true,
+                   "5",
+                   kPlayLog},
+               LoadCase{"UnknownModeTakesOnlyTheFrame",
+                        With(kPlayLog, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}}),
+                        {},
+                        IDC_MODE_RECORD,
+                        false,
+                        false,
+                        true,
+                        IDC_BAUD_9600,
+                        IDC_DATABITS_6,
+                        IDC_STOPBITS_2,
+                        IDC_PARITY_ODD,
+                        "PLAYFILE.TXT",
+                        IDC_REPEAT_ONCE,
+                        false,
+                        "2",
+                        With(kDefaults, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}})},
+               LoadCase{"BaudCodeZeroAndOddFrameCodes",
+                        With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}}),
+                        {},
+                        IDC_MODE_RECORD,
+                        false,
+                        false,
+                        true,
+                        IDC_BAUD_9600,
+                        IDC_DATABITS_8,
+                        IDC_STOPBITS_1,
+                        IDC_PARITY_NONE,
+                        "PLAYFILE.TXT",
+                        IDC_REPEAT_ONCE,
+                        false,
+                        "2",
+                        With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}})}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MainWindowTest, ShortFileIsIgnoredWithoutAWord) {
@@ -272,7 +411,7 @@ TEST_F(MainWindowTest, MissingSlotFileShowsItsMessage) {
 TEST_F(MainWindowTest, FailingReadChangesNothing) {
   WriteFile(Slot('D', 3), kPlayLog);
   {
-    ravik::sys::ScopedFault broken(ravik::sys::SysCall::read, EIO);
+    platform::seam::ScopedFault broken(platform::seam::SysCall::read, EIO);
     driver->Click(IDC_LOAD_CONFIG3);
   }
   ASSERT_EQ(boxes.Calls().size(), 1u);

@@ -6,8 +6,8 @@
 namespace uitest {
 namespace {
 
+using platform::seam::Key;
 using ::testing::ElementsAre;
-using testseam::Key;
 
 class DriveListTest : public MainWindowTest {
  protected:
@@ -93,7 +93,9 @@ TEST_F(DriveListTest, AfterTheFirstOpeningTheBoxComesFirstInTabOrder) {
 
 TEST_F(DriveListTest, LongLabelsAndForeignBytes) {
   sticks[0].label = std::string(255, 'L');
-  sticks[1].label = "M\xFC" "ll\xE9r";  // not UTF-8: taken as code-page bytes
+  sticks[1].label =
+      "M\xFC"
+      "ll\xE9r";  // not UTF-8: taken as code-page bytes
   Open();
   driver->OpenDropDown(IDC_DRIVE);
   const auto state = State(IDC_DRIVE);

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "config/ConfigRecord.h"
-#include "platform/TestSeam.h"
-#include "platform/linux/FakeVolumes.h"
+#include "platform/testing/FakeVolumes.h"
+#include "platform/testing/TestSeam.h"
 #include "res/resource.h"
 #include "ui/Ravik1Dlg.h"
 
@@ -106,7 +106,7 @@ class MainWindowTest : public ::testing::Test {
 #ifdef _WIN32
     // The letters follow the same rules on Windows, which read a Windows
     // folder "C:\dir" as "/C:/dir".
-    std::vector<ravik::sys::FakeVolume> volumes = sticks;
+    std::vector<platform::seam::FakeVolume> volumes = sticks;
     for (auto& volume : volumes) volume.mountPoint = AsVolumePath(volume.mountPoint);
     if (!source) source.emplace();
     source->Remount(volumes, AsVolumePath(workingDirectory));
@@ -120,14 +120,14 @@ class MainWindowTest : public ::testing::Test {
   void Open() {
     UseVolumes();
     window = std::make_unique<CRavik1Dlg>();
-    driver = testseam::Open(*window);
+    driver = platform::seam::Open(*window);
     ASSERT_TRUE(driver);
   }
   void SetUp() override {
     Open();
   }
 
-  testseam::ControlState State(int id) const {
+  platform::seam::ControlState State(int id) const {
     return driver->State(id);
   }
   bool Enabled(int id) const {
@@ -164,13 +164,13 @@ class MainWindowTest : public ::testing::Test {
   }
 
   fs::path root;
-  std::vector<ravik::sys::FakeVolume> sticks;
+  std::vector<platform::seam::FakeVolume> sticks;
   std::string workingDirectory;
-  std::optional<ravik::sys::FakeVolumeSource> source;
-  std::optional<ravik::sys::ScopedVolumeSource> useSource;
-  testseam::MessageBoxRecorder boxes;
+  std::optional<platform::seam::FakeVolumeSource> source;
+  std::optional<platform::seam::ScopedVolumeSource> useSource;
+  platform::seam::MessageBoxRecorder boxes;
   std::unique_ptr<CRavik1Dlg> window;
-  std::unique_ptr<testseam::DialogDriver> driver;
+  std::unique_ptr<platform::seam::DialogDriver> driver;
 };
 
 }  // namespace uitest

@@ -2,6 +2,7 @@
 // states with their enabled controls, and the repeat value's rules.
 #include "MainWindowFixture.h"
 #include "config/CodeTables.h"
+#include "ui/ControlTables.h"
 
 namespace uitest {
 namespace {
@@ -9,19 +10,19 @@ namespace {
 using SettingControlsTest = MainWindowTest;
 
 TEST_F(SettingControlsTest, EachFrameRadioWritesItsCode) {
-  for (const auto& baud : kBaudRates) {
+  for (const auto& baud : kBaudRadios) {
     driver->Click(baud.radioId);
     EXPECT_EQ(Settings().baudCode, baud.code) << baud.caption;
   }
-  for (const auto& choice : kDataBits) {
+  for (const auto& choice : kDataBitsRadios) {
     driver->Click(choice.radioId);
     EXPECT_EQ(Settings().dataBitsCode, choice.code);
   }
-  for (const auto& choice : kStopBits) {
+  for (const auto& choice : kStopBitsRadios) {
     driver->Click(choice.radioId);
     EXPECT_EQ(Settings().stopBitsCode, choice.code);
   }
-  for (const auto& choice : kParity) {
+  for (const auto& choice : kParityRadios) {
     driver->Click(choice.radioId);
     EXPECT_EQ(Settings().parityCode, choice.code);
   }
@@ -44,7 +45,9 @@ struct OperatingState {
   bool deviceBaudChecked;
 };
 
-void PrintTo(const OperatingState& state, std::ostream* out) { *out << state.name; }
+void PrintTo(const OperatingState& state, std::ostream* out) {
+  *out << state.name;
+}
 
 class OperatingStates : public MainWindowTest,
                         public ::testing::WithParamInterface<OperatingState> {};
@@ -53,11 +56,12 @@ TEST_P(OperatingStates, ClicksLeadToTheState) {
   const OperatingState& expected = GetParam();
   for (int id : expected.clicks) driver->Click(id);
   EXPECT_EQ(Settings().modeCode, expected.mode);
-  for (int id : {IDC_PLAYFILE, IDC_REPEAT_ONCE, IDC_REPEAT_COUNT, IDC_REPEAT_ENDLESS, IDC_DEVICE_BAUD}) {
+  for (int id :
+       {IDC_PLAYFILE, IDC_REPEAT_ONCE, IDC_REPEAT_COUNT, IDC_REPEAT_ENDLESS, IDC_DEVICE_BAUD}) {
     EXPECT_EQ(Enabled(id), expected.playControls) << id;
   }
   EXPECT_EQ(Enabled(IDC_REPEAT_VALUE), expected.repeatValue);
-  for (const auto& baud : kBaudRates) {
+  for (const auto& baud : kBaudRadios) {
     EXPECT_EQ(Enabled(baud.radioId), expected.baud == Baud::Enabled) << baud.caption;
   }
   EXPECT_EQ(Checked(IDC_DEVICE_BAUD), expected.deviceBaudChecked);
@@ -75,13 +79,39 @@ INSTANTIATE_TEST_SUITE_P(
         OperatingState{"Play", {kPlay}, 4, true, false, Baud::Enabled, false},
         OperatingState{"PlayTwice", {kPlay, kPlay}, 4, true, false, Baud::Enabled, false},
         OperatingState{"DeviceBaud", {kPlay, kDevice}, 68, true, false, Baud::Disabled, true},
-        OperatingState{"DeviceBaudOff", {kPlay, kDevice, kDevice}, 4, true, false, Baud::Enabled, false},
-        OperatingState{"DeviceBaudThenRecord", {kPlay, kDevice, kRecord}, 3, false, false, Baud::Enabled, true},
-        OperatingState{"DeviceBaudRecordPlay", {kPlay, kDevice, kRecord, kPlay}, 68, true, false, Baud::Disabled, true},
+        OperatingState{
+            "DeviceBaudOff", {kPlay, kDevice, kDevice}, 4, true, false, Baud::Enabled, false},
+        OperatingState{"DeviceBaudThenRecord",
+                       {kPlay, kDevice, kRecord},
+                       3,
+                       false,
+                       false,
+                       Baud::Enabled,
+                       true},
+        OperatingState{"DeviceBaudRecordPlay",
+                       {kPlay, kDevice, kRecord, kPlay},
+                       68,
+                       true,
+                       false,
+                       Baud::Disabled,
+                       true},
         OperatingState{"Value", {kPlay, kValue}, 4, true, true, Baud::Enabled, false},
-        OperatingState{"ValueThenOnce", {kPlay, kValue, kOnce}, 4, true, false, Baud::Enabled, false},
-        OperatingState{"ValueRecordPlay", {kPlay, kValue, kRecord, kPlay}, 4, true, false, Baud::Enabled, false},
-        OperatingState{"ValueRecordPlayValue", {kPlay, kValue, kRecord, kPlay, kValue}, 4, true, true, Baud::Enabled, false}),
+        OperatingState{
+            "ValueThenOnce", {kPlay, kValue, kOnce}, 4, true, false, Baud::Enabled, false},
+        OperatingState{"ValueRecordPlay",
+                       {kPlay, kValue, kRecord, kPlay},
+                       4,
+                       true,
+                       false,
+                       Baud::Enabled,
+                       false},
+        OperatingState{"ValueRecordPlayValue",
+                       {kPlay, kValue, kRecord, kPlay, kValue},
+                       4,
+                       true,
+                       true,
+                       Baud::Enabled,
+                       false}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SettingControlsTest, DeviceBaudKeepsTheLastRateChosen) {

@@ -3,12 +3,13 @@
 
 #include "MainWindowFixture.h"
 #include "config/CodeTables.h"
+#include "ui/ControlTables.h"
 #include "ui/IconPlacement.h"
 
 namespace uitest {
 namespace {
 
-using testseam::Key;
+using platform::seam::Key;
 using ::testing::ElementsAre;
 
 using StartTest = MainWindowTest;
@@ -21,20 +22,34 @@ TEST_F(StartTest, ControlsStartInRecordModeWithTheDefaults) {
     const char* text;  // nullptr: not checked
   };
   const Expected table[] = {
-      {IDC_EXIT, true, 0, nullptr},          {IDC_INFO, true, 0, nullptr},
-      {IDC_MODE_RECORD, true, 1, nullptr},   {IDC_MODE_PLAY, true, 0, nullptr},
-      {IDC_DEVICE_BAUD, false, 0, nullptr},  {IDC_PLAYFILE, false, 0, "PLAYFILE.TXT"},
-      {IDC_NAME_HELP, true, 0, nullptr},     {IDC_REPEAT_ONCE, false, 1, nullptr},
-      {IDC_REPEAT_COUNT, false, 0, nullptr}, {IDC_REPEAT_VALUE, false, 0, "2"},
-      {IDC_REPEAT_ENDLESS, false, 0, nullptr}, {IDC_DRIVE, true, 0, "D:"},
-      {IDC_LOAD_CONFIG1, true, 0, nullptr},  {IDC_SAVE_CONFIG1, true, 0, nullptr},
-      {IDC_LOAD_CONFIG2, true, 0, nullptr},  {IDC_SAVE_CONFIG2, true, 0, nullptr},
-      {IDC_LOAD_CONFIG3, true, 0, nullptr},  {IDC_SAVE_CONFIG3, true, 0, nullptr},
-      {IDC_STARTBIT_1, true, 1, nullptr},    {IDC_DATABITS_5, true, 0, nullptr},
-      {IDC_DATABITS_6, true, 0, nullptr},    {IDC_DATABITS_7, true, 0, nullptr},
-      {IDC_DATABITS_8, true, 1, nullptr},    {IDC_STOPBITS_1, true, 1, nullptr},
-      {IDC_STOPBITS_2, true, 0, nullptr},    {IDC_PARITY_NONE, true, 1, nullptr},
-      {IDC_PARITY_EVEN, true, 0, nullptr},   {IDC_PARITY_ODD, true, 0, nullptr},
+      {IDC_EXIT, true, 0, nullptr},
+      {IDC_INFO, true, 0, nullptr},
+      {IDC_MODE_RECORD, true, 1, nullptr},
+      {IDC_MODE_PLAY, true, 0, nullptr},
+      {IDC_DEVICE_BAUD, false, 0, nullptr},
+      {IDC_PLAYFILE, false, 0, "PLAYFILE.TXT"},
+      {IDC_NAME_HELP, true, 0, nullptr},
+      {IDC_REPEAT_ONCE, false, 1, nullptr},
+      {IDC_REPEAT_COUNT, false, 0, nullptr},
+      {IDC_REPEAT_VALUE, false, 0, "2"},
+      {IDC_REPEAT_ENDLESS, false, 0, nullptr},
+      {IDC_DRIVE, true, 0, "D:"},
+      {IDC_LOAD_CONFIG1, true, 0, nullptr},
+      {IDC_SAVE_CONFIG1, true, 0, nullptr},
+      {IDC_LOAD_CONFIG2, true, 0, nullptr},
+      {IDC_SAVE_CONFIG2, true, 0, nullptr},
+      {IDC_LOAD_CONFIG3, true, 0, nullptr},
+      {IDC_SAVE_CONFIG3, true, 0, nullptr},
+      {IDC_STARTBIT_1, true, 1, nullptr},
+      {IDC_DATABITS_5, true, 0, nullptr},
+      {IDC_DATABITS_6, true, 0, nullptr},
+      {IDC_DATABITS_7, true, 0, nullptr},
+      {IDC_DATABITS_8, true, 1, nullptr},
+      {IDC_STOPBITS_1, true, 1, nullptr},
+      {IDC_STOPBITS_2, true, 0, nullptr},
+      {IDC_PARITY_NONE, true, 1, nullptr},
+      {IDC_PARITY_EVEN, true, 0, nullptr},
+      {IDC_PARITY_ODD, true, 0, nullptr},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.id);
@@ -44,7 +59,7 @@ TEST_F(StartTest, ControlsStartInRecordModeWithTheDefaults) {
       EXPECT_EQ(Text(row.id), row.text);
     }
   }
-  for (const auto& baud : kBaudRates) {
+  for (const auto& baud : kBaudRadios) {
     SCOPED_TRACE(baud.caption);
     EXPECT_TRUE(Enabled(baud.radioId));
     EXPECT_EQ(Checked(baud.radioId), baud.rate == 9600);
@@ -100,7 +115,8 @@ TEST_F(StartTest, EscapeCloseBoxAltF4AndBeendenEndWithoutAQuestion) {
   const struct {
     const char* how;
     INT_PTR result;
-  } ends[] = {{"Escape", IDCANCEL}, {"close box", IDCANCEL}, {"Alt+F4", IDCANCEL}, {"Beenden", IDOK}};
+  } ends[] = {
+      {"Escape", IDCANCEL}, {"close box", IDCANCEL}, {"Alt+F4", IDCANCEL}, {"Beenden", IDOK}};
   for (const auto& end : ends) {
     SCOPED_TRACE(end.how);
     Open();
@@ -128,10 +144,10 @@ TEST_F(StartTest, ASecondStartShowsTheDefaultsAgain) {
 }
 
 TEST_F(StartTest, InfoOpensTheAboutBoxAndEnterClosesIt) {
-  testseam::ModalRun run;
+  platform::seam::ModalRun run;
   std::string caption;
-  testseam::OnNextModal(
-      [&](testseam::DialogDriver& about) {
+  platform::seam::OnNextModal(
+      [&](platform::seam::DialogDriver& about) {
         caption = about.Caption();
         EXPECT_EQ(about.FocusedId(), IDOK);
         about.Press(Key::Enter);
@@ -148,10 +164,10 @@ TEST_F(StartTest, InfoOpensTheAboutBoxAndEnterClosesIt) {
 
 TEST_F(StartTest, RulesDialogOpensInRecordModeAndEscapeClosesIt) {
   ASSERT_FALSE(Enabled(IDC_PLAYFILE));
-  testseam::ModalRun run;
+  platform::seam::ModalRun run;
   std::string caption;
-  testseam::OnNextModal(
-      [&](testseam::DialogDriver& rules) {
+  platform::seam::OnNextModal(
+      [&](platform::seam::DialogDriver& rules) {
         caption = rules.Caption();
         rules.Press(Key::Escape);
       },
@@ -168,8 +184,9 @@ TEST_F(StartTest, RulesDialogOpensInRecordModeAndEscapeClosesIt) {
 TEST_F(StartTest, SystemCommandsOpenTheAboutBoxOrEndTheWindow) {
   // Every id 16 to 31 is the About entry; other commands get default handling.
   for (UINT command : {0x10u, 0x1Fu}) {
-    testseam::ModalRun run;
-    testseam::OnNextModal([](testseam::DialogDriver& about) { about.Press(Key::Escape); }, &run);
+    platform::seam::ModalRun run;
+    platform::seam::OnNextModal(
+        [](platform::seam::DialogDriver& about) { about.Press(Key::Escape); }, &run);
     window->SendMessage(WM_SYSCOMMAND, command, 0);
     EXPECT_EQ(run.templateId, static_cast<UINT>(IDD_ABOUTBOX)) << command;
     EXPECT_TRUE(driver->IsOpen());

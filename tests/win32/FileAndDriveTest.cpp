@@ -15,7 +15,7 @@
 
 #include "platform/Drives.h"
 #include "platform/File.h"
-#include "platform/linux/FaultInjection.h"
+#include "platform/testing/Faults.h"
 
 namespace {
 
@@ -79,18 +79,18 @@ TEST_F(Win32FileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
   const Bytes old = {1, 2, 3};
   const struct {
     const char* name;
-    ravik::sys::SysCall call;
+    platform::seam::SysCall call;
     int error;
     int cause;
   } faults[] = {
-      {"disk full on write", ravik::sys::SysCall::write, ENOSPC, CFileException::diskFull},
-      {"flush fails", ravik::sys::SysCall::fsync, EIO, CFileException::hardIO},
-      {"move fails", ravik::sys::SysCall::rename, EACCES, CFileException::accessDenied},
+      {"disk full on write", platform::seam::SysCall::write, ENOSPC, CFileException::diskFull},
+      {"flush fails", platform::seam::SysCall::fsync, EIO, CFileException::hardIO},
+      {"move fails", platform::seam::SysCall::rename, EACCES, CFileException::accessDenied},
   };
   for (const auto& fault : faults) {
     SCOPED_TRACE(fault.name);
     Put(slot, old);
-    ravik::sys::ScopedFault armed(fault.call, fault.error);
+    platform::seam::ScopedFault armed(fault.call, fault.error);
     const auto failure = Save(Bytes(19, 'n'));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->m_cause, fault.cause);

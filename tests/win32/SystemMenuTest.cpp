@@ -9,7 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/TestSeam.h"
+#include "platform/DialogHooks.h"
+#include "platform/testing/TestSeam.h"
 #include "platform/win32/Utf16.h"
 #include "res/resource.h"
 #include "ui/Ravik1Dlg.h"
@@ -24,7 +25,7 @@ HWND WindowOf(CDialog& dialog) {
 
 TEST(SystemMenuTest, EndsWithSeparatorAndTheAboutEntry) {
   CRavik1Dlg window;
-  auto driver = testseam::Open(window);
+  auto driver = platform::seam::Open(window);
   ASSERT_TRUE(driver);
   HMENU menu = GetSystemMenu(WindowOf(window), FALSE);
   ASSERT_NE(menu, nullptr);
@@ -40,18 +41,19 @@ TEST(SystemMenuTest, EndsWithSeparatorAndTheAboutEntry) {
 
 TEST(SystemMenuTest, AboutEntryOpensTheAboutBoxOtherCommandsDoNot) {
   CRavik1Dlg window;
-  auto driver = testseam::Open(window);
+  auto driver = platform::seam::Open(window);
   ASSERT_TRUE(driver);
   for (WPARAM command : {WPARAM{IDM_ABOUTBOX}, WPARAM{IDM_ABOUTBOX | 0xF}}) {
-    testseam::ModalRun run;
-    testseam::OnNextModal([](testseam::DialogDriver& about) { about.Press(testseam::Key::Escape); },
-                          &run);
+    platform::seam::ModalRun run;
+    platform::seam::OnNextModal(
+        [](platform::seam::DialogDriver& about) { about.Press(platform::seam::Key::Escape); },
+        &run);
     SendMessageW(WindowOf(window), WM_SYSCOMMAND, command, 0);
     EXPECT_EQ(run.templateId, static_cast<UINT>(IDD_ABOUTBOX)) << command;
     EXPECT_TRUE(run.ownerWasDisabled);
     EXPECT_EQ(run.result, IDCANCEL);
   }
-  platform::SetModalHook(nullptr);
+  platform::g_nextModalHook = nullptr;
   EXPECT_TRUE(driver->IsOpen());
 }
 
@@ -66,7 +68,7 @@ TEST(ResourcesTest, IconGroupAndVersionComeFromTheProgram) {
   EXPECT_EQ(Narrow(about.data()), "Inf&o über Ravik 1...");
 
   CRavik1Dlg window;
-  auto driver = testseam::Open(window);
+  auto driver = platform::seam::Open(window);
   ASSERT_TRUE(driver);
   EXPECT_NE(SendMessageW(WindowOf(window), WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_NE(SendMessageW(WindowOf(window), WM_GETICON, ICON_SMALL, 0), 0);
@@ -75,7 +77,7 @@ TEST(ResourcesTest, IconGroupAndVersionComeFromTheProgram) {
 
 TEST(GrabTest, SavesTheWindowAsAPng) {
   CRavik1Dlg window;
-  auto driver = testseam::Open(window);
+  auto driver = platform::seam::Open(window);
   ASSERT_TRUE(driver);
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);

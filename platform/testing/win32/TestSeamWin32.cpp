@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/TestSeam.h"
-#include "platform/win32/PngWriter.h"
+#include "platform/testing/SeamBackend.h"
+#include "platform/testing/win32/PngWriter.h"
 #include "platform/win32/Utf16.h"
 
-namespace testseam {
+namespace platform::seam {
 
 namespace {
 
@@ -420,7 +420,7 @@ class Win32Driver final : public DialogDriver {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    return platform::win32::WritePng(path, width, height, pixels);
+    return WritePng(path, width, height, pixels);
   }
 
  private:
@@ -473,32 +473,21 @@ std::unique_ptr<DialogDriver> Open(CDialog& dialog) {
   return std::make_unique<Win32Driver>(dialog);
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
-  platform::SetMessageBoxInterceptor(
-      [this](const std::string& text, const std::string& caption, UINT style) {
-        m_calls.push_back({text, caption, style});
-      });
-}
+namespace backend {
 
-MessageBoxRecorder::~MessageBoxRecorder() {
-  platform::SetMessageBoxInterceptor(nullptr);
-}
-
-void OnNextModal(std::function<void(DialogDriver&)> script, ModalRun* report) {
+void Prepare() {
   UsePrivateDesktop();
-  platform::SetModalHook([script = std::move(script), report](CDialog& dialog) {
-    Win32Driver driver(dialog);
-    if (report) {
-      report->templateId = dialog.Template().id;
-      auto* window = dynamic_cast<Win32Dialog*>(dialog.Peer());
-      report->ownerWasDisabled = window && window->Owner() && !IsWindowEnabled(window->Owner());
-    }
-    script(driver);
-    if (report) {
-      report->leftOpen = !dialog.Result().has_value();
-      report->result = dialog.Result().value_or(-1);
-    }
-  });
 }
 
-}  // namespace testseam
+std::unique_ptr<DialogDriver> DriverOf(CDialog& dialog) {
+  return std::make_unique<Win32Driver>(dialog);
+}
+
+bool OwnerIsDisabled(CDialog& dialog) {
+  auto* window = dynamic_cast<Win32Dialog*>(dialog.Peer());
+  return window && window->Owner() && !IsWindowEnabled(window->Owner());
+}
+
+}  // namespace backend
+
+}  // namespace platform::seam

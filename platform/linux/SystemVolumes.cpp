@@ -1,4 +1,4 @@
-#include "platform/linux/VolumeSource.h"
+#include "platform/linux/SystemVolumes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,8 +16,12 @@
 #include <string_view>
 #include <utility>
 
-namespace ravik::sys {
+namespace platform::sys {
 namespace {
+
+using drives::BlockDeviceInfo;
+using drives::MountEntry;
+using drives::VolumeSource;
 
 class UniqueFd {
  public:
@@ -166,8 +170,6 @@ class MachineVolumes final : public VolumeSource {
   }
 };
 
-const VolumeSource* g_current = nullptr;
-
 }  // namespace
 
 const VolumeSource& SystemVolumeSource() {
@@ -175,15 +177,4 @@ const VolumeSource& SystemVolumeSource() {
   return machine;
 }
 
-const VolumeSource& CurrentVolumeSource() {
-  return g_current ? *g_current : SystemVolumeSource();
-}
-
-ScopedVolumeSource::ScopedVolumeSource(const VolumeSource& source)
-    : m_previous(std::exchange(g_current, &source)) {}
-
-ScopedVolumeSource::~ScopedVolumeSource() {
-  g_current = m_previous;
-}
-
-}  // namespace ravik::sys
+}  // namespace platform::sys

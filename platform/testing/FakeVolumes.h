@@ -1,7 +1,7 @@
 // A made-up set of mounted volumes for tests: install one with
 // ScopedVolumeSource, and the drive letters, labels and the paths that
-// CFile opens all follow it. A volume's mount point may be a real folder,
-// so that "E:\Config1.ini" is a file a test can look at.
+// CFile opens all follow it, on Linux and in the Windows build alike. A volume's mount point may be
+// a real folder, so that "E:\Config1.ini" is a file a test can look at.
 #pragma once
 
 #include <initializer_list>
@@ -11,9 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/VolumeSource.h"
+#include "platform/drives/VolumeSource.h"
 
-namespace ravik::sys {
+namespace platform::seam {
+
+using drives::BlockDeviceInfo;
+using drives::IsPathWithin;
+using drives::MountEntry;
+using drives::VolumeSource;
 
 struct FakeVolume {
   // Every member has an initializer, so designated initializers may leave
@@ -122,4 +127,17 @@ class FakeVolumeSource : public VolumeSource {
   std::string workingDirectory = "/";
 };
 
-}  // namespace ravik::sys
+// Makes source the one the drive and file services use, process-wide, for
+// the guard's lifetime. Guards nest; source must outlive the guard.
+class ScopedVolumeSource {
+ public:
+  explicit ScopedVolumeSource(const VolumeSource& source);
+  ~ScopedVolumeSource();
+  ScopedVolumeSource(const ScopedVolumeSource&) = delete;
+  ScopedVolumeSource& operator=(const ScopedVolumeSource&) = delete;
+
+ private:
+  const VolumeSource* m_previous;
+};
+
+}  // namespace platform::seam

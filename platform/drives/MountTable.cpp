@@ -1,11 +1,11 @@
-#include "platform/linux/MountTable.h"
+#include "platform/drives/MountTable.h"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
 
-namespace ravik::sys {
+namespace platform::drives {
 namespace {
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
@@ -133,4 +133,4 @@ bool IsPathWithin(std::string_view path, std::string_view folder) {
   return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
-}  // namespace ravik::sys
+}  // namespace platform::drives

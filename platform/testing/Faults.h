@@ -1,29 +1,19 @@
-// The system calls of the file services, made through one table so that a
-// test can make the next one of a kind fail with the errno it chooses. The
-// product never arms a fault; then each call is the plain system call.
+// Faults for tests: the next system call of a kind fails with the error a
+// test chooses, or reads and writes move fewer bytes, as a slow or failing
+// medium makes them. Arming one swaps the platform's call table
+// (linux/SysCalls.h, win32/SysCalls.h) for one that asks here first.
 // Faults are process-wide and meant for single-threaded tests.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 
-namespace ravik::sys {
+namespace platform::seam {
 
 enum class SysCall { open, create, read, write, fsync, close, rename };
 
-namespace os {
-int Open(const char* path, int flags);
-int CreateTemp(char* pattern);  // mkostemp(pattern, O_CLOEXEC)
-ssize_t Read(int fd, void* buffer, std::size_t count);
-ssize_t Write(int fd, const void* buffer, std::size_t count);
-int Fsync(int fd);
-int Close(int fd);  // a failing close still releases the descriptor
-int Rename(const char* from, const char* to);
-}  // namespace os
-
 // The call of kind `call` that comes after `skip` successful ones fails
-// once with `error`, while the guard lives. Restores the fault it
+// once with `error` (an errno; the Windows build fails with the Windows
+// error that stands for it), while the guard lives. Restores the fault it
 // replaced.
 class ScopedFault {
  public:
@@ -51,4 +41,11 @@ class ScopedTransferLimit {
   std::size_t m_previous;
 };
 
-}  // namespace ravik::sys
+// For the faulty call tables: the errno the call must fail with now, or 0
+// to make the real call; and the most bytes one transfer may move.
+int TakeFault(SysCall call);
+std::size_t TransferLimit();
+// Puts the faulty call table in place of the system's (per platform).
+void InstallFaultyCalls();
+
+}  // namespace platform::seam

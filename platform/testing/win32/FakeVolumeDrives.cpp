@@ -1,4 +1,4 @@
-// The fake volumes of the dialog tests (platform/linux/FakeVolumes.h) on
+// The fake volumes of the dialog tests (platform/testing/FakeVolumes.h) on
 // Windows: while a ScopedVolumeSource lives, the Win32 drive and file
 // services see the drive letters the Linux rules give those volumes, and
 // a drive's files lie in the folder its volume names. A Windows folder is
@@ -8,30 +8,26 @@
 #include <string>
 #include <utility>
 
-#include "platform/CodePage.h"
 #include "platform/Drives.h"
-#include "platform/linux/DriveLetters.h"
-#include "platform/linux/PathMapping.h"
-#include "platform/linux/VolumeSource.h"
+#include "platform/drives/DriveLetters.h"
+#include "platform/drives/PathMapping.h"
+#include "platform/drives/VolumeLabel.h"
+#include "platform/testing/FakeVolumes.h"
 #include "platform/win32/DriveOverride.h"
 
-namespace ravik::sys {
+namespace platform::seam {
 
 namespace {
 
+using drives::FindDriveOfRoot;
+using drives::MappedPath;
+using drives::MapWindowsPath;
+
 const VolumeSource* g_current = nullptr;
 
-// No volumes at all: outside a guard the machine's own drives are used,
-// through Windows, not through a volume source.
-class NoVolumes final : public VolumeSource {
- public:
-  std::string MountInfo() const override { return {}; }
-  std::optional<BlockDeviceInfo> BlockDevice(const MountEntry&) const override {
-    return std::nullopt;
-  }
-  std::string Label(const MountEntry&) const override { return {}; }
-  std::string WorkingDirectory() const override { return {}; }
-};
+const VolumeSource& CurrentVolumeSource() {
+  return *g_current;
+}
 
 // "/C:/dir/sub" back to "C:\dir\sub"; other paths keep their form.
 std::string WindowsForm(std::string path) {
@@ -53,7 +49,7 @@ unsigned long WindowsError(int error) {
   }
 }
 
-class VolumeDrives final : public platform::win32::DriveOverride {
+class VolumeDrives final : public platform::sys::DriveOverride {
  public:
   UINT DriveType(const char* root) const override {
     const auto drive = FindDriveOfRoot(root, CurrentVolumeSource());
@@ -63,10 +59,7 @@ class VolumeDrives final : public platform::win32::DriveOverride {
     const VolumeSource& volumes = CurrentVolumeSource();
     const auto drive = FindDriveOfRoot(root, volumes);
     if (!drive) return {};
-    const std::string stored = volumes.Label(drive->mount);
-    std::string label = IsValidUtf8(stored) ? ToCodePage(stored) : stored;
-    if (label.size() > 255) label.resize(255);
-    return label;
+    return drives::DriveBoxLabel(volumes.Label(drive->mount));
   }
   std::string MountPoint(const char* root) const override {
     const auto drive = FindDriveOfRoot(root, CurrentVolumeSource());
@@ -88,23 +81,14 @@ const VolumeDrives kVolumeDrives;
 
 }  // namespace
 
-const VolumeSource& SystemVolumeSource() {
-  static const NoVolumes none;
-  return none;
-}
-
-const VolumeSource& CurrentVolumeSource() {
-  return g_current ? *g_current : SystemVolumeSource();
-}
-
 ScopedVolumeSource::ScopedVolumeSource(const VolumeSource& source)
     : m_previous(std::exchange(g_current, &source)) {
-  platform::win32::SetDriveOverride(&kVolumeDrives);
+  platform::sys::g_driveOverride = &kVolumeDrives;
 }
 
 ScopedVolumeSource::~ScopedVolumeSource() {
   g_current = m_previous;
-  if (!g_current) platform::win32::SetDriveOverride(nullptr);
+  if (!g_current) platform::sys::g_driveOverride = nullptr;
 }
 
-}  // namespace ravik::sys
+}  // namespace platform::seam

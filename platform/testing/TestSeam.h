@@ -11,9 +11,23 @@
 
 #include "platform/Dialog.h"
 
-namespace testseam {
+namespace platform::seam {
 
-enum class Key { Tab, BackTab, Enter, Escape, Space, Up, Down, Left, Right, AltF4, F1, Backspace, End };
+enum class Key {
+  Tab,
+  BackTab,
+  Enter,
+  Escape,
+  Space,
+  Up,
+  Down,
+  Left,
+  Right,
+  AltF4,
+  F1,
+  Backspace,
+  End
+};
 
 struct ControlState {
   bool enabled = false;
@@ -26,7 +40,8 @@ struct ControlState {
   int x = 0, y = 0;
   int droppedWidth = 0;
   std::string accessibleName;
-  std::string accessibleRole;  // "push button", "radio button", "check box", "edit", "combo box", ...
+  std::string
+      accessibleRole;  // "push button", "radio button", "check box", "edit", "combo box", ...
 };
 
 struct MessageBoxCall {
@@ -38,16 +53,16 @@ struct MessageBoxCall {
 class DialogDriver {
  public:
   virtual ~DialogDriver() = default;
-  virtual void Click(int id) = 0;                        // the mouse on the control
-  virtual void Type(int id, std::string_view text) = 0;  // focus it, type at the end
-  virtual void Clear(int id) = 0;                        // focus it, select all, delete
-  virtual void Paste(int id, std::string_view text) = 0; // focus it, paste at the end
-  virtual void Press(Key key) = 0;                       // to the focused control
-  virtual void CloseBox() = 0;                           // the caption's close box
-  virtual void OpenDropDown(int id) = 0;                 // open the list as a person does
-  virtual void PickItem(int id, int index) = 0;          // choose from the open list
+  virtual void Click(int id) = 0;                         // the mouse on the control
+  virtual void Type(int id, std::string_view text) = 0;   // focus it, type at the end
+  virtual void Clear(int id) = 0;                         // focus it, select all, delete
+  virtual void Paste(int id, std::string_view text) = 0;  // focus it, paste at the end
+  virtual void Press(Key key) = 0;                        // to the focused control
+  virtual void CloseBox() = 0;                            // the caption's close box
+  virtual void OpenDropDown(int id) = 0;                  // open the list as a person does
+  virtual void PickItem(int id, int index) = 0;           // choose from the open list
   virtual ControlState State(int id) const = 0;
-  virtual int FocusedId() const = 0;                     // 0 when no control has the focus
+  virtual int FocusedId() const = 0;  // 0 when no control has the focus
   // The controls Tab reaches, in order, starting from the first tab stop.
   virtual std::vector<int> TabOrder() const = 0;
   virtual bool IsOpen() const = 0;
@@ -85,4 +100,4 @@ struct ModalRun {
 };
 void OnNextModal(std::function<void(DialogDriver&)> script, ModalRun* report = nullptr);
 
-}  // namespace testseam
+}  // namespace platform::seam

@@ -1,14 +1,14 @@
-// Where the drive services learn about the mounted volumes. The product
-// asks the running machine; tests install a fake one (FakeVolumes.h).
+// Where the drive services learn about the mounted volumes: on Linux the
+// running machine (linux/SystemVolumes.cpp); in tests a made-up set.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 
-#include "platform/linux/MountTable.h"
+#include "platform/drives/MountTable.h"
 
-namespace ravik::sys {
+namespace platform::drives {
 
 // What the kernel knows of the block device that holds a volume.
 struct BlockDeviceInfo {
@@ -40,24 +40,4 @@ class VolumeSource {
   mutable std::map<std::string, char> m_givenLetters;
 };
 
-// The running machine.
-const VolumeSource& SystemVolumeSource();
-
-// The source the drive and file services use now: the one a
-// ScopedVolumeSource installed, else the running machine.
-const VolumeSource& CurrentVolumeSource();
-
-// Makes source the current one, process-wide, for the guard's lifetime.
-// Guards nest; source must outlive the guard.
-class ScopedVolumeSource {
- public:
-  explicit ScopedVolumeSource(const VolumeSource& source);
-  ~ScopedVolumeSource();
-  ScopedVolumeSource(const ScopedVolumeSource&) = delete;
-  ScopedVolumeSource& operator=(const ScopedVolumeSource&) = delete;
-
- private:
-  const VolumeSource* m_previous;
-};
-
-}  // namespace ravik::sys
+}  // namespace platform::drives

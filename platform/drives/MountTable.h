@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ravik::sys {
+namespace platform::drives {
 
 // One line of mountinfo, with its escapes (\040 for a space ...) decoded.
 struct MountEntry {
@@ -33,4 +33,4 @@ std::string DecodeMountField(std::string_view field);
 // Whether path is folder or lies inside it, compared by whole components.
 bool IsPathWithin(std::string_view path, std::string_view folder);
 
-}  // namespace ravik::sys
+}  // namespace platform::drives

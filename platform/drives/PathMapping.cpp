@@ -1,13 +1,13 @@
-#include "platform/linux/PathMapping.h"
+#include "platform/drives/PathMapping.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "platform/linux/DriveLetters.h"
+#include "platform/drives/DriveLetters.h"
 
-namespace ravik::sys {
+namespace platform::drives {
 namespace {
 
 constexpr std::size_t kMaxPath = 260;  // a full path must be shorter
@@ -104,4 +104,4 @@ MappedPath MapWindowsPath(std::string_view windowsPath, const VolumeSource& volu
   return {path, 0};
 }
 
-}  // namespace ravik::sys
+}  // namespace platform::drives

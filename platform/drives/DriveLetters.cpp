@@ -1,4 +1,4 @@
-#include "platform/linux/DriveLetters.h"
+#include "platform/drives/DriveLetters.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include "platform/Drives.h"
 
-namespace ravik::sys {
+namespace platform::drives {
 namespace {
 
 using namespace std::string_view_literals;
@@ -175,18 +175,29 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes) {
   return drives;
 }
 
-std::optional<Drive> FindDrive(char letter, const VolumeSource& volumes) {
+const Drive* DriveTable::Find(char letter) const {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return std::nullopt;
-  for (Drive& drive : ListDrives(volumes)) {
-    if (drive.letter == letter) return std::move(drive);
+  for (const Drive& drive : m_drives) {
+    if (drive.letter == letter) return &drive;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+const Drive* DriveTable::FindRoot(const char* root) const {
+  if (root == nullptr || root[0] == '\0' || root[1] != ':' || root[2] != '\0') return nullptr;
+  return Find(root[0]);
+}
+
+std::optional<Drive> FindDrive(char letter, const VolumeSource& volumes) {
+  const DriveTable table(volumes);
+  const Drive* drive = table.Find(letter);
+  return drive ? std::optional<Drive>(*drive) : std::nullopt;
 }
 
 std::optional<Drive> FindDriveOfRoot(const char* root, const VolumeSource& volumes) {
-  if (root == nullptr || root[0] == '\0' || root[1] != ':' || root[2] != '\0') return std::nullopt;
-  return FindDrive(root[0], volumes);
+  const DriveTable table(volumes);
+  const Drive* drive = table.FindRoot(root);
+  return drive ? std::optional<Drive>(*drive) : std::nullopt;
 }
 
-}  // namespace ravik::sys
+}  // namespace platform::drives

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/VolumeSource.h"
+#include "platform/drives/VolumeSource.h"
 
-namespace ravik::sys {
+namespace platform::drives {
 
 struct MappedPath {
   std::string path;  // the POSIX path; empty when error is set
@@ -23,4 +23,4 @@ struct MappedPath {
 // fails.
 MappedPath MapWindowsPath(std::string_view windowsPath, const VolumeSource& volumes);
 
-}  // namespace ravik::sys
+}  // namespace platform::drives

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace platform::win32 {
+namespace platform::seam {
 
 // pixels: width * height, top row first, each B, G, R, A.
 bool WritePng(const std::string& path, int width, int height,
               const std::vector<std::uint8_t>& pixels);
 
-}  // namespace platform::win32
+}  // namespace platform::seam

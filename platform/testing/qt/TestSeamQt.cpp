@@ -16,16 +16,18 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/TestSeam.h"
 #include "platform/qt/QtControl.h"
 #include "platform/qt/QtDialog.h"
+#include "platform/testing/SeamBackend.h"
 
 // Leaks that are not ours, for test processes built with the leak
 // checker: fontconfig 2.14 leaks while it parses Debian's
 // 70-no-bitmaps.conf during FcInitLoadConfigAndFonts.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
-namespace testseam {
+namespace platform::seam {
 
 namespace {
 
@@ -70,15 +72,24 @@ std::string RoleName(QWidget* widget) {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
   if (!accessible) return "";
   switch (accessible->role()) {
-    case QAccessible::PushButton: return "push button";
-    case QAccessible::RadioButton: return "radio button";
-    case QAccessible::CheckBox: return "check box";
-    case QAccessible::EditableText: return "edit";
-    case QAccessible::ComboBox: return "combo box";
-    case QAccessible::Grouping: return "group box";
-    case QAccessible::StaticText: return "label";
-    case QAccessible::Graphic: return "picture";
-    default: return "other";
+    case QAccessible::PushButton:
+      return "push button";
+    case QAccessible::RadioButton:
+      return "radio button";
+    case QAccessible::CheckBox:
+      return "check box";
+    case QAccessible::EditableText:
+      return "edit";
+    case QAccessible::ComboBox:
+      return "combo box";
+    case QAccessible::Grouping:
+      return "group box";
+    case QAccessible::StaticText:
+      return "label";
+    case QAccessible::Graphic:
+      return "picture";
+    default:
+      return "other";
   }
 }
 
@@ -144,19 +155,47 @@ class QtDriver final : public DialogDriver {
     Qt::Key qtKey = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     switch (key) {
-      case Key::Tab: qtKey = Qt::Key_Tab; break;
-      case Key::BackTab: qtKey = Qt::Key_Backtab; modifiers = Qt::ShiftModifier; break;
-      case Key::Enter: qtKey = Qt::Key_Return; break;
-      case Key::Escape: qtKey = Qt::Key_Escape; break;
-      case Key::Space: qtKey = Qt::Key_Space; break;
-      case Key::Up: qtKey = Qt::Key_Up; break;
-      case Key::Down: qtKey = Qt::Key_Down; break;
-      case Key::Left: qtKey = Qt::Key_Left; break;
-      case Key::Right: qtKey = Qt::Key_Right; break;
-      case Key::AltF4: qtKey = Qt::Key_F4; modifiers = Qt::AltModifier; break;
-      case Key::F1: qtKey = Qt::Key_F1; break;
-      case Key::Backspace: qtKey = Qt::Key_Backspace; break;
-      case Key::End: qtKey = Qt::Key_End; break;
+      case Key::Tab:
+        qtKey = Qt::Key_Tab;
+        break;
+      case Key::BackTab:
+        qtKey = Qt::Key_Backtab;
+        modifiers = Qt::ShiftModifier;
+        break;
+      case Key::Enter:
+        qtKey = Qt::Key_Return;
+        break;
+      case Key::Escape:
+        qtKey = Qt::Key_Escape;
+        break;
+      case Key::Space:
+        qtKey = Qt::Key_Space;
+        break;
+      case Key::Up:
+        qtKey = Qt::Key_Up;
+        break;
+      case Key::Down:
+        qtKey = Qt::Key_Down;
+        break;
+      case Key::Left:
+        qtKey = Qt::Key_Left;
+        break;
+      case Key::Right:
+        qtKey = Qt::Key_Right;
+        break;
+      case Key::AltF4:
+        qtKey = Qt::Key_F4;
+        modifiers = Qt::AltModifier;
+        break;
+      case Key::F1:
+        qtKey = Qt::Key_F1;
+        break;
+      case Key::Backspace:
+        qtKey = Qt::Key_Backspace;
+        break;
+      case Key::End:
+        qtKey = Qt::Key_End;
+        break;
     }
     QTest::keyClick(target, qtKey, modifiers);
   }
@@ -269,31 +308,21 @@ std::unique_ptr<DialogDriver> Open(CDialog& dialog) {
   return std::make_unique<QtDriver>(dialog);
 }
 
-MessageBoxRecorder::MessageBoxRecorder() {
-  platform::SetMessageBoxInterceptor(
-      [this](const std::string& text, const std::string& caption, UINT style) {
-        m_calls.push_back({text, caption, style});
-      });
-}
+namespace backend {
 
-MessageBoxRecorder::~MessageBoxRecorder() { platform::SetMessageBoxInterceptor(nullptr); }
-
-void OnNextModal(std::function<void(DialogDriver&)> script, ModalRun* report) {
+void Prepare() {
   EnsureApplication();
-  platform::SetModalHook([script = std::move(script), report](CDialog& dialog) {
-    QtDriver driver(dialog);
-    if (report) {
-      report->templateId = dialog.Template().id;
-      auto* window = dynamic_cast<QtDialog*>(dialog.Peer());
-      report->ownerWasDisabled = window && window->parentWidget() &&
-                                 QApplication::activeModalWidget() == window;
-    }
-    script(driver);
-    if (report) {
-      report->leftOpen = !dialog.Result().has_value();
-      report->result = dialog.Result().value_or(-1);
-    }
-  });
 }
 
-}  // namespace testseam
+std::unique_ptr<DialogDriver> DriverOf(CDialog& dialog) {
+  return std::make_unique<QtDriver>(dialog);
+}
+
+bool OwnerIsDisabled(CDialog& dialog) {
+  auto* window = dynamic_cast<QtDialog*>(dialog.Peer());
+  return window && window->parentWidget() && QApplication::activeModalWidget() == window;
+}
+
+}  // namespace backend
+
+}  // namespace platform::seam

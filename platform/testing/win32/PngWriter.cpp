@@ -1,10 +1,10 @@
-#include "platform/win32/PngWriter.h"
+#include "platform/testing/win32/PngWriter.h"
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 
-namespace platform::win32 {
+namespace platform::seam {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool WritePng(const std::string& path, int width, int height,
   return static_cast<bool>(file);
 }
 
-}  // namespace platform::win32
+}  // namespace platform::seam

@@ -1,5 +1,5 @@
 // Drive letters over the mounted volumes, worked out from the mount table
-// and the facts of its devices at every call. A volume keeps the letter it
+// and the facts of its devices each time someone looks. A volume keeps the letter it
 // was given for as long as it stays mounted; the volumes that are new take
 // the first letters nobody holds.
 #pragma once
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/Types.h"
-#include "platform/linux/MountTable.h"
-#include "platform/linux/VolumeSource.h"
+#include "platform/drives/MountTable.h"
+#include "platform/drives/VolumeSource.h"
 
-namespace ravik::sys {
+namespace platform::drives {
 
 struct Drive {
   char letter = 0;  // 'C' to 'Z'
@@ -28,10 +28,26 @@ struct Drive {
 // volume that went away is free again; the list is in letter order.
 std::vector<Drive> ListDrives(const VolumeSource& volumes);
 
+// The drives of one look at the volumes. Filling the drive box asks about
+// every letter; one table answers them all from a single reading of the
+// mount table.
+class DriveTable {
+ public:
+  explicit DriveTable(const VolumeSource& volumes) : m_drives(ListDrives(volumes)) {}
+  // The drive of a letter (either case); nullptr when it has none.
+  const Drive* Find(char letter) const;
+  // The drive of a root of two characters, a letter and a colon.
+  const Drive* FindRoot(const char* root) const;
+  const std::vector<Drive>& Drives() const { return m_drives; }
+
+ private:
+  std::vector<Drive> m_drives;
+};
+
 // The drive of a letter (either case); nullopt when it has none.
 std::optional<Drive> FindDrive(char letter, const VolumeSource& volumes);
 
 // The drive of a root of two characters, a letter and a colon.
 std::optional<Drive> FindDriveOfRoot(const char* root, const VolumeSource& volumes);
 
-}  // namespace ravik::sys
+}  // namespace platform::drives
