@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/Resources.h"
 #include "platform/qt/QtControl.h"
@@ -50,7 +51,9 @@ namespace platform::qt {
 
 namespace {
 
-QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The classic style draws group-box captions on the frame line and keeps
 // the controls' look close to a classic dialog.
@@ -58,7 +61,8 @@ void UseClassicStyle() {
   static bool done = false;
   if (done || !qApp) return;
   done = true;
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
+    QApplication::setStyle(style);
 }
 
 }  // namespace
@@ -80,8 +84,8 @@ QtDialog::QtDialog(const DialogTemplate& dialog, MessageSink& sink, QWidget* own
   m_font.setWeight(QFont::Normal);
   setFont(m_font);
   const QFontMetrics metrics(m_font);
-  const int alphabet =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int alphabet = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   m_baseX = (alphabet / 26 + 1) / 2;
   m_baseY = metrics.height();
 
@@ -135,18 +139,35 @@ QButtonGroup& QtDialog::ButtonGroup(int group) {
   return *buttons;
 }
 
-ControlPeer& QtDialog::Control(int id) { return *m_byId.at(id); }
-bool QtDialog::HasControl(int id) const { return m_byId.count(id) != 0; }
-
-void QtDialog::SetCaption(const std::string& utf8) { setWindowTitle(FromUtf8(utf8)); }
-
-void QtDialog::SetIcon(HICON icon, bool) {
-  if (icon) setWindowIcon(icon->icon());
+ControlPeer& QtDialog::Control(int id) {
+  return *m_byId.at(id);
+}
+bool QtDialog::HasControl(int id) const {
+  return m_byId.count(id) != 0;
 }
 
-bool QtDialog::IsIconic() const { return isMinimized(); }
+void QtDialog::SetCaption(const std::string& utf8) {
+  setWindowTitle(FromUtf8(utf8));
+}
 
-CRect QtDialog::ClientRect() const { return CRect{0, 0, width(), height()}; }
+// Decoding the icon's images is not needed for the window's first frame:
+// a window that is not shown yet gets its icon once that frame is drawn.
+void QtDialog::SetIcon(HICON icon, bool) {
+  if (!icon) return;
+  if (isVisible()) {
+    setWindowIcon(icon->icon());
+  } else {
+    m_pendingIcon = icon;
+  }
+}
+
+bool QtDialog::IsIconic() const {
+  return isMinimized();
+}
+
+CRect QtDialog::ClientRect() const {
+  return CRect{0, 0, width(), height()};
+}
 
 void QtDialog::Show(bool focusFirstTabStop) {
   show();
@@ -212,7 +233,8 @@ void QtDialog::ClickRadio(QtControl& radio) {
   // An automatic radio button: checking it unchecks the other radio
   // buttons of its group, never a check box.
   for (QtControl* member : GroupOf(radio)) {
-    if (member != &radio && member->Kind() == ControlKind::RadioButton) member->SetCheck(BST_UNCHECKED);
+    if (member != &radio && member->Kind() == ControlKind::RadioButton)
+      member->SetCheck(BST_UNCHECKED);
   }
   radio.SetCheck(BST_CHECKED);
 }
@@ -250,7 +272,8 @@ bool QtDialog::MoveFocus(bool next) {
   // with the arrow keys still tabs on from its place.
   auto position = std::find(m_siblings.begin(), m_siblings.end(), current);
   const int count = static_cast<int>(m_siblings.size());
-  int index = position == m_siblings.end() ? (next ? -1 : count) : static_cast<int>(position - m_siblings.begin());
+  int index = position == m_siblings.end() ? (next ? -1 : count)
+                                           : static_cast<int>(position - m_siblings.begin());
   for (int step = 0; step < count; ++step) {
     index = (index + (next ? 1 : -1) + count) % count;
     QtControl* target = m_siblings[static_cast<size_t>(index)];
@@ -280,14 +303,16 @@ bool QtDialog::MoveInGroup(QtControl& from, bool forward) {
   return true;
 }
 
-bool QtDialog::focusNextPrevChild(bool next) { return MoveFocus(next); }
+bool QtDialog::focusNextPrevChild(bool next) {
+  return MoveFocus(next);
+}
 
 bool QtDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     QtControl* control = ControlOf(qobject_cast<QWidget*>(watched));
     const bool button = control && (control->Kind() == ControlKind::RadioButton ||
-                                     control->Kind() == ControlKind::CheckBox);
+                                    control->Kind() == ControlKind::CheckBox);
     if (button && key->modifiers() == Qt::NoModifier) {
       switch (key->key()) {
         case Qt::Key_Up:
@@ -342,10 +367,16 @@ void QtDialog::closeEvent(QCloseEvent* event) {
 }
 
 void QtDialog::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  m_painter = &painter;
-  m_sink.Deliver(WM_PAINT, 0, 0);
-  m_painter = nullptr;
+  {
+    QPainter painter(this);
+    m_painter = &painter;
+    m_sink.Deliver(WM_PAINT, 0, 0);
+    m_painter = nullptr;
+  }
+  if (const HICON icon = std::exchange(m_pendingIcon, nullptr)) {
+    QMetaObject::invokeMethod(
+        this, [this, icon] { setWindowIcon(icon->icon()); }, Qt::QueuedConnection);
+  }
 }
 
 // Backend entry points --------------------------------------------------

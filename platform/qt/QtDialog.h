@@ -72,8 +72,8 @@ class QtDialog final : public QDialog, public DialogPeer {
 
   MessageSink& m_sink;
   QFont m_font;
-  int m_baseX = 6;  // average character width, as the dialog manager measures it
-  int m_baseY = 13; // character height
+  int m_baseX = 6;   // average character width, as the dialog manager measures it
+  int m_baseY = 13;  // character height
   std::vector<std::unique_ptr<QtControl>> m_controls;  // template order
   std::vector<QtControl*> m_siblings;                  // sibling order, top first
   std::map<int, QtControl*> m_byId;
@@ -81,6 +81,7 @@ class QtDialog final : public QDialog, public DialogPeer {
   QEventLoop* m_loop = nullptr;
   bool m_ended = false;
   QPainter* m_painter = nullptr;
+  HICON m_pendingIcon = nullptr;  // set once the first frame is drawn
 };
 
 }  // namespace platform::qt

@@ -77,6 +77,12 @@ find_window() {
   [[ -n $window ]]
 }
 
+icon_sizes() {
+  xprop -id "$window" -notype _NET_WM_ICON 2>/dev/null |
+    sed -n 's/.*Icon (\([0-9]*\) x \([0-9]*\)).*/\1x\2/p' | sort -n | tr '\n' ' ' | sed 's/ $//'
+}
+window_has_icons() { [[ $(icon_sizes) == "$1" ]]; }
+
 has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]; }
 
 error_box_open() { xdotool search --onlyvisible --name '^Fehler$' >/dev/null 2>&1; }
@@ -172,6 +178,15 @@ inside() {
     log "screenshot of the start window: $out/start.png"
   else
     log "note: no screenshot ($(head -n 1 "$out/import.log"))"
+  fi
+
+  # The window offers its icon to the window manager (set once the first
+  # frame is drawn); Qt hands over the sizes up to 48 pixels.
+  local want_icons="16x16 24x24 32x32 48x48"
+  if wait_until 5 window_has_icons "$want_icons"; then
+    pass "the window carries its icon: $want_icons"
+  else
+    fail "the window's icon sizes are '$(icon_sizes)', expected '$want_icons'"
   fi
 
   # Tab order at start: Beenden (focus), Info, the record radio, "?" (the
