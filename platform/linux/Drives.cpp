@@ -32,13 +32,3 @@ std::string DriveSnapshot::QueryMountPoint(const char* root) const {
   const platform::drives::Drive* drive = m_state->table.FindRoot(root);
   return drive ? drive->mount.mountPoint : std::string();
 }
-
-UINT GetDriveTypeA(const char* root) {
-  return DriveSnapshot().GetDriveTypeA(root);
-}
-std::string QueryVolumeLabel(const char* root) {
-  return DriveSnapshot().QueryVolumeLabel(root);
-}
-std::string QueryMountPoint(const char* root) {
-  return DriveSnapshot().QueryMountPoint(root);
-}

@@ -41,13 +41,3 @@ std::string DriveSnapshot::QueryMountPoint(const char* root) const {
   if (const auto* drives = platform::sys::g_driveOverride) return drives->MountPoint(root);
   return std::string(root) + "\\";
 }
-
-UINT GetDriveTypeA(const char* root) {
-  return DriveSnapshot().GetDriveTypeA(root);
-}
-std::string QueryVolumeLabel(const char* root) {
-  return DriveSnapshot().QueryVolumeLabel(root);
-}
-std::string QueryMountPoint(const char* root) {
-  return DriveSnapshot().QueryMountPoint(root);
-}
