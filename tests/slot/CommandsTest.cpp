@@ -1,0 +1,181 @@
+// ravik1-slot's commands through its entry point: the records it writes,
+// what it shows of them, copying and checking.
+#include <gmock/gmock.h>
+
+#include "SlotToolFixture.h"
+
+namespace slottest {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+struct WorkedRecord {
+  const char* name;
+  std::vector<std::string> options;
+  Bytes record;
+  std::vector<std::string> shown;  // lines show prints for it
+};
+
+const WorkedRecord kWorkedRecords[] = {
+    {"the window's start values",
+     {},
+     kDefaults,
+     {"  Baudrate (bit/s)       : 9600\n", "  Daten-Bits             : 8\n",
+      "  Stopp-Bit(s)           : 1\n", "  Parität                : keine (none)\n",
+      "  Betriebsmodus          : Aufnahme (Record)\n",
+      "  Wiedergabedatei        : \"PLAYFILE.TXT\" (nur für Wiedergabe; das Fenster übernimmt "
+      "dies beim Laden nicht)\n",
+      "  Bytes                  : 00 60 06 00 00 03 50 4C 41 59 46 49 4C 45 2E 54 58 54 01\n"}},
+    {"play LOG.TXT five times",
+     {"--baud", "115200", "--mode", "play", "--file", "LOG.TXT", "--repeat", "5"},
+     kPlayLog,
+     {"  Baudrate (bit/s)       : 115.200\n", "  Betriebsmodus          : Wiedergabe (Play)\n",
+      "  Wiedergabedatei        : \"LOG.TXT\"\n", "  Anzahl der Wiedergaben : 5\n"}},
+    {"device baud, no name, endless",
+     {"--baud=19200", "--data=7", "--stop=2", "--parity=even", "--mode=play-device-baud",
+      "--file=", "--repeat=endless"},
+     kDeviceBaudEndless,
+     {"  Daten-Bits             : 7\n", "  Stopp-Bit(s)           : 2\n",
+      "  Parität                : gerade (even)\n",
+      "  Betriebsmodus          : Wiedergabe (Play), Baudrate am Ravik 1 einstellen\n",
+      "  Wiedergabedatei        : \"\"\n",
+      "  Anzahl der Wiedergaben : endlos (bis Abbruch mit Taste)\n"}},
+};
+
+TEST_F(SlotToolTest, WritesAndShowsTheWorkedRecords) {
+  for (const WorkedRecord& c : kWorkedRecords) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"write", "D: STICK", "--slot", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult written = RunTool(args);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(ReadFile(Slot('D', 2)), c.record);
+
+    const RunResult shown = RunTool({"show", "D:"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_THAT(shown.out, HasSubstr("D:\\Config1.ini: fehlt\nD:\\Config2.ini: vorhanden\n"));
+    for (const std::string& line : c.shown) EXPECT_THAT(shown.out, HasSubstr(line));
+  }
+}
+
+TEST_F(SlotToolTest, FolderAndFileTargetsReachTheSameSlots) {
+  WriteFile(Slot('E', 3), kPlayLog);
+  const RunResult folder = RunTool({"show", Folder('E')});
+  EXPECT_EQ(folder.status, 0) << folder.err;
+  EXPECT_THAT(folder.out, HasSubstr("Config3.ini: vorhanden\n"));
+
+  const RunResult file = RunTool({"show", Slot('E', 3).string()});
+  EXPECT_THAT(file.out, HasSubstr("Config3.ini: vorhanden\n  Baudrate (bit/s)       : 115.200"));
+
+  EXPECT_EQ(RunTool({"write", Folder('E'), "--slot", "1"}).status, 0);
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kDefaults);
+}
+
+TEST_F(SlotToolTest, CodesOutsideTheTablesAreNamedWithWhatTheWindowShows) {
+  // Data bits 1, parity 5, baud code 5 in play mode, and an escape
+  // character in the name that must not reach the terminal.
+  const Bytes odd = {0x00, 0x05, 0x01, 0x00, 0x05, 0x04, 'A',  0x1B, 'B', 0x01,
+                     0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00};
+  WriteFile(Slot('D', 1), odd);
+  const RunResult text = RunTool({"show", "D:"});
+  EXPECT_THAT(text.out, HasSubstr("Baudrate (bit/s)       : unbekannt (0x0005); das Fenster "
+                                  "zeigt \"9600\"\n"));
+  EXPECT_THAT(text.out, HasSubstr("Daten-Bits             : unbekannt (0x01); das Fenster zeigt "
+                                  "\"8\"\n"));
+  EXPECT_THAT(text.out, HasSubstr("Parität                : unbekannt (0x05); das Fenster zeigt "
+                                  "\"keine (none)\"\n"));
+  EXPECT_THAT(text.out, HasSubstr("Wiedergabedatei        : \"A\\x1BB\"\n"));
+  EXPECT_THAT(text.out, HasSubstr("Anzahl der Wiedergaben : 0\n"));
+
+  const RunResult json = RunTool({"show", "--json", "D:"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_THAT(json.out, HasSubstr("\"dataBits\": {\n      \"code\": 1,\n      \"known\": false,\n"
+                                  "      \"text\": \"unbekannt (0x01)\",\n"
+                                  "      \"windowShows\": \"8\"\n    }"));
+  EXPECT_THAT(json.out, HasSubstr("\"text\": \"A\\u001BB\""));
+  EXPECT_THAT(json.out, HasSubstr("\"status\": \"missing\""));
+  EXPECT_THAT(json.out, HasSubstr("\"bytes\": \"00 05 01 00 05 04 41 1B 42 01"));
+}
+
+TEST_F(SlotToolTest, ModeOutsideTheTableLeavesTheWindowsModeAndBaud) {
+  Bytes record = kPlayLog;
+  record[5] = 0x05;
+  WriteFile(Slot('D', 1), record);
+  const RunResult shown = RunTool({"show", "D:"});
+  EXPECT_THAT(shown.out,
+              HasSubstr("Betriebsmodus          : unbekannt (0x05); das Fenster zeigt den "
+                        "Betriebsmodus von vorher\n"));
+  EXPECT_THAT(shown.out, HasSubstr("Baudrate (bit/s)       : 115.200 (das Fenster übernimmt dies "
+                                   "beim Laden nicht)\n"));
+}
+
+TEST_F(SlotToolTest, CopyTakesEveryPresentSlotByteForByte) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('D', 3), kDeviceBaudEndless);
+  WriteFile(Slot('E', 2), kDefaults);  // no slot 2 on D: to copy over it
+  const RunResult all = RunTool({"copy", "D: STICK", Folder('E')});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kPlayLog);
+  EXPECT_EQ(ReadFile(Slot('E', 2)), kDefaults);
+  EXPECT_EQ(ReadFile(Slot('E', 3)), kDeviceBaudEndless);
+  EXPECT_THAT(all.out, HasSubstr("D:\\Config1.ini nach "));
+
+  WriteFile(Slot('D', 1), kDefaults);
+  EXPECT_EQ(RunTool({"copy", "D:", "E:", "--slot", "3"}).status, 0);
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kPlayLog) << "only slot 3 copied";
+
+  // A long file gives its record, as the window loads it.
+  Bytes longFile = kPlayLog;
+  longFile.resize(1000000, 0xAA);
+  WriteFile(Slot('D', 2), longFile);
+  EXPECT_EQ(RunTool({"copy", "D:", "E:", "--slot", "2"}).status, 0);
+  EXPECT_EQ(ReadFile(Slot('E', 2)), kPlayLog);
+}
+
+TEST_F(SlotToolTest, CheckPassesOnlyKnownCodes) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('D', 2), kDeviceBaudEndless);
+  const RunResult good = RunTool({"check", "D:"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(good.out,
+            "D:\\Config1.ini: in Ordnung\nD:\\Config2.ini: in Ordnung\n"
+            "D:\\Config3.ini: fehlt\n");
+
+  Bytes odd = kPlayLog;
+  odd[3] = 0x09;
+  WriteFile(Slot('E', 1), odd);
+  const RunResult mailed = RunTool({"check", Slot('E', 1).string()});
+  EXPECT_EQ(mailed.status, 1);
+  EXPECT_THAT(mailed.out, AllOf(HasSubstr("Config1.ini: unbekannte Codes\n"),
+                                HasSubstr("  Stopp-Bit(s) unbekannt (0x09); das Fenster zeigt "
+                                          "\"1\"\n")));
+
+  fs::remove(Slot('E', 1));
+  const RunResult empty = RunTool({"check", "E:"});
+  EXPECT_EQ(empty.status, 1) << "an empty stick is not a checked one";
+  EXPECT_THAT(empty.err, HasSubstr("In 'E:' gibt es keine Slot-Datei."));
+}
+
+TEST_F(SlotToolTest, DrivesAsTheDriveBoxOffersThem) {
+  const RunResult drives = RunTool({"drives"});
+  EXPECT_EQ(drives.status, 0);
+  EXPECT_THAT(drives.out, HasSubstr("D: STICK  Wechseldatenträger"));
+  EXPECT_THAT(drives.out, HasSubstr("\nE:        Wechseldatenträger"));
+}
+
+TEST_F(SlotToolTest, HelpNamesEveryCommandWithAnExample) {
+  const RunResult help = RunTool({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.err, IsEmpty());
+  for (const char* example : {"ravik1-slot drives", "ravik1-slot show ", "ravik1-slot write ",
+                              "ravik1-slot copy ", "ravik1-slot check "}) {
+    EXPECT_THAT(help.out, HasSubstr("Beispiel: " + std::string(example)));
+  }
+  EXPECT_THAT(RunTool({"write", "--help"}).out, Not(IsEmpty()));
+}
+
+}  // namespace
+}  // namespace slottest

@@ -1,0 +1,36 @@
+// The command line of ravik1-slot, taken apart before anything is read or
+// written, so that a mistyped call never touches a stick.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/LoggerSettings.h"
+
+namespace slot {
+
+enum class Command { Help, Drives, Show, Write, Copy, Check };
+
+struct Invocation {
+  Command command = Command::Help;
+  std::vector<std::string> targets;  // in the order given
+  bool json = false;
+  std::optional<int> slot;  // --slot
+  // write: the window's start values, changed by the options given.
+  LoggerSettings settings = DefaultLoggerSettings();
+  std::string nameBytes = "PLAYFILE.TXT";  // in the code page
+  std::string nameShown = "PLAYFILE.TXT";  // as given, for messages
+};
+
+struct ParsedArguments {
+  Invocation invocation;
+  std::string error;  // German, for a call that is not understood; empty otherwise
+};
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args);
+
+// What --help prints: every command with an example.
+std::string HelpText();
+
+}  // namespace slot

@@ -1,0 +1,306 @@
+#include "tools/slot/Commands.h"
+
+#include <system_error>
+
+#include "config/CodeTables.h"
+#include "config/ConfigRecord.h"
+#include "config/SlotFile.h"
+#include "platform/CodePage.h"
+#include "platform/Drives.h"
+#include "platform/File.h"
+#include "tools/slot/Json.h"
+#include "tools/slot/PlayFileName.h"
+#include "tools/slot/SlotDescription.h"
+#include "tools/slot/SlotReading.h"
+#include "tools/slot/Targets.h"
+#include "tools/slot/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace slot {
+namespace {
+
+constexpr std::size_t kLabelWidth = 22;  // "Anzahl der Wiedergaben"
+
+void Fail(std::ostream& err, const std::string& message) {
+  err << kMessagePrefix << message << '\n';
+}
+
+void FailAt(std::ostream& err, const SlotLocation& location, const std::string& message) {
+  err << kMessagePrefix << Printable(location.shown) << ":\n" << message << '\n';
+}
+
+const char* DriveTypeName(UINT type) {
+  switch (type) {
+    case DRIVE_REMOVABLE:
+      return "Wechseldatenträger";
+    case DRIVE_FIXED:
+      return "Festplatte";
+    case DRIVE_REMOTE:
+      return "Netzlaufwerk";
+    case DRIVE_CDROM:
+      return "CD-ROM";
+    case DRIVE_RAMDISK:
+      return "RAM-Disk";
+    default:
+      return "unbekannt";
+  }
+}
+
+std::string PresentText(const SlotState& state) {
+  if (state.length > kConfigRecordSize) {
+    return "vorhanden (" + std::to_string(state.length) + " Bytes; es zählen die ersten " +
+           std::to_string(kConfigRecordSize) + ")";
+  }
+  return "vorhanden";
+}
+
+const char* StatusKey(SlotStatus status) {
+  switch (status) {
+    case SlotStatus::Present:
+      return "present";
+    case SlotStatus::Missing:
+      return "missing";
+    case SlotStatus::TooShort:
+      return "too-short";
+    case SlotStatus::Unreadable:
+      break;
+  }
+  return "unreadable";
+}
+
+Json SlotJson(const Target& target, const SlotLocation& location, const SlotState& state) {
+  Json slot;
+  slot.Add("target", target.text);
+  slot.Add("slot", location.slot == 0 ? Json() : Json(location.slot));
+  slot.Add("path", location.shown);
+  slot.Add("status", StatusKey(state.status));
+  if (state.status != SlotStatus::Missing && state.status != SlotStatus::Unreadable) {
+    slot.Add("length", static_cast<std::int64_t>(state.length));
+  }
+  if (!state.problem.empty()) slot.Add("problem", state.problem);
+  if (state.status != SlotStatus::Present) return slot;
+  for (const FieldDescription& field : DescribeRecord(DecodeConfigRecord(state.record))) {
+    Json value;
+    if (field.hasCode) value.Add("code", field.code);
+    value.Add("known", field.known);
+    value.Add("text", field.text);
+    if (!field.windowShows.empty()) value.Add("windowShows", field.windowShows);
+    if (!field.note.empty()) value.Add("note", field.note);
+    slot.Add(field.key, std::move(value));
+  }
+  slot.Add("bytes", HexBytes(state.record));
+  return slot;
+}
+
+void ShowSlotText(const SlotLocation& location, const SlotState& state, std::ostream& out) {
+  const std::string path = Printable(location.shown);
+  switch (state.status) {
+    case SlotStatus::Missing:
+      out << path << ": fehlt\n";
+      return;
+    case SlotStatus::TooShort:
+      out << path << ": " << state.problem << '\n';
+      return;
+    case SlotStatus::Unreadable:
+      out << path << ": nicht lesbar\n";
+      return;
+    case SlotStatus::Present:
+      break;
+  }
+  out << path << ": " << PresentText(state) << '\n';
+  for (const FieldDescription& field : DescribeRecord(DecodeConfigRecord(state.record))) {
+    out << "  " << PadRight(field.label, kLabelWidth) << " : " << FieldText(field) << '\n';
+  }
+  out << "  " << PadRight("Bytes", kLabelWidth) << " : " << HexBytes(state.record) << '\n';
+}
+
+// Writes one slot with the layer's safe replace; false, with the window's
+// message for the slot, when it failed.
+bool WriteRecord(const SlotLocation& location, const ConfigRecord& record, std::ostream& err) {
+  const std::string file = QuotedFileName(location);
+  try {
+    if (WriteSlotFile(location.layerPath, record)) return true;
+    std::error_code ec;
+    if (!location.realPath.empty() && fs::is_directory(location.realPath, ec)) {
+      FailAt(err, location, file + " konnte nicht erstellt werden!\nEin Ordner trägt ihren Namen.");
+    } else {
+      FailAt(err, location,
+             file + " konnte nicht erstellt werden!\nLaufwerk gewählt? Schreibschutz vorhanden?");
+    }
+  } catch (const CFileException& failure) {
+    if (failure.m_replaced) {
+      // The new file stands in the old one's place unconfirmed: the old
+      // content is gone, so nobody may be told it is still there.
+      FailAt(err, location,
+             file + " wurde ersetzt, aber nicht sicher gespeichert!\n" + failure.Reason() +
+                 "\nBitte den Stick prüfen und erneut schreiben.");
+    } else {
+      FailAt(err, location,
+             file + " konnte nicht geschrieben werden!\n" + failure.Reason() +
+                 "\nDie bisherige Datei ist unverändert.");
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int ListDrives(std::ostream& out) {
+  struct Row {
+    std::string entry, type, mountPoint;
+  };
+  std::vector<Row> rows;
+  std::size_t width = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const char root[] = {letter, ':', '\0'};
+    const UINT type = GetDriveTypeA(root);
+    // The drive box offers no letter without a drive and no network drive.
+    if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE) continue;
+    Row row{std::string(root) + " " + Printable(FromCodePage(QueryVolumeLabel(root))),
+            DriveTypeName(type),
+            {}};
+#ifndef _WIN32
+    row.mountPoint = Printable(QueryMountPoint(root));
+#endif
+    width = std::max(width, DisplayWidth(row.entry));
+    rows.push_back(std::move(row));
+  }
+  if (rows.empty()) out << "Keine Laufwerke gefunden.\n";
+  for (const Row& row : rows) {
+    std::string line = PadRight(row.entry, width) + "  " + PadRight(row.type, 18);
+    if (!row.mountPoint.empty()) line += "  " + row.mountPoint;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out << line << '\n';
+  }
+  return 0;
+}
+
+int ShowSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  Json::Array slots;
+  for (const std::string& text : call.targets) {
+    const ResolvedTarget resolved = ResolveTarget(text, true);
+    if (!resolved.error.empty()) {
+      Fail(err, resolved.error);
+      status = 1;
+      continue;
+    }
+    for (const SlotLocation& location : resolved.target.slots) {
+      const SlotState state = ReadSlot(location);
+      if (state.status == SlotStatus::Unreadable) {
+        FailAt(err, location, state.problem);
+        status = 1;
+      }
+      if (call.json) {
+        slots.push_back(SlotJson(resolved.target, location, state));
+      } else {
+        ShowSlotText(location, state, out);
+      }
+    }
+  }
+  if (call.json) out << Json(std::move(slots)).Dump();
+  return status;
+}
+
+int WriteSlot(const Invocation& call, std::ostream& out, std::ostream& err) {
+  const ResolvedTarget resolved = ResolveTarget(call.targets.front(), false);
+  if (!resolved.error.empty()) {
+    Fail(err, resolved.error);
+    return 1;
+  }
+  if (!FollowsNameRules(call.nameBytes)) {
+    Fail(err, "Warnung: Der Dateiname '" + Printable(call.nameShown) +
+                  "' folgt nicht den Regeln für Wiedergabe-Dateien (" + NameRulesSummary() +
+                  "); er wird trotzdem geschrieben.");
+  }
+  const SlotLocation& location = resolved.target.slots[static_cast<std::size_t>(*call.slot - 1)];
+  const ConfigRecord record = EncodeConfigRecord(call.settings, call.nameBytes);
+  if (!WriteRecord(location, record, err)) return 1;
+  out << Printable(location.shown) << " geschrieben: " << HexBytes(record) << '\n';
+  return 0;
+}
+
+int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
+  const ResolvedTarget source = ResolveTarget(call.targets[0], false);
+  const ResolvedTarget dest = ResolveTarget(call.targets[1], false);
+  for (const ResolvedTarget* target : {&source, &dest}) {
+    if (!target->error.empty()) {
+      Fail(err, target->error);
+      return 1;
+    }
+  }
+  // Every slot is read before any is written, so a source that fails to
+  // read leaves the destination as it was.
+  std::vector<std::pair<int, ConfigRecord>> records;
+  for (const SlotLocation& location : source.target.slots) {
+    if (call.slot && location.slot != *call.slot) continue;
+    const SlotState state = ReadSlot(location);
+    if (state.status == SlotStatus::Missing && !call.slot) continue;
+    if (state.status == SlotStatus::Missing) {
+      FailAt(err, location, QuotedFileName(location) + " gibt es nicht; nichts kopiert.");
+      return 1;
+    }
+    if (state.status != SlotStatus::Present) {
+      FailAt(err, location, state.problem + "\nNichts kopiert.");
+      return 1;
+    }
+    records.emplace_back(location.slot, state.record);
+  }
+  if (records.empty()) {
+    Fail(err,
+         "In '" + Printable(source.target.text) + "' gibt es keine Slot-Datei; nichts kopiert.");
+    return 1;
+  }
+  for (const auto& [slot, record] : records) {
+    const SlotLocation& from = source.target.slots[static_cast<std::size_t>(slot - 1)];
+    const SlotLocation& to = dest.target.slots[static_cast<std::size_t>(slot - 1)];
+    if (!WriteRecord(to, record, err)) return 1;
+    out << Printable(from.shown) << " nach " << Printable(to.shown) << " kopiert\n";
+  }
+  return 0;
+}
+
+int CheckSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
+  int status = 0;
+  for (const std::string& text : call.targets) {
+    const ResolvedTarget resolved = ResolveTarget(text, true);
+    if (!resolved.error.empty()) {
+      Fail(err, resolved.error);
+      status = 1;
+      continue;
+    }
+    bool anyPresent = false;
+    for (const SlotLocation& location : resolved.target.slots) {
+      const SlotState state = ReadSlot(location);
+      const std::string path = Printable(location.shown);
+      if (state.status == SlotStatus::Missing) {
+        out << path << ": fehlt\n";
+        continue;
+      }
+      anyPresent = true;
+      if (state.status != SlotStatus::Present) {
+        out << path << ": " << state.problem << '\n';
+        status = 1;
+        continue;
+      }
+      const std::vector<std::string> reasons = UnknownCodes(DecodeConfigRecord(state.record));
+      if (reasons.empty()) {
+        out << path << ": in Ordnung\n";
+        continue;
+      }
+      status = 1;
+      out << path << ": unbekannte Codes\n";
+      for (const std::string& reason : reasons) out << "  " << Printable(reason) << '\n';
+    }
+    // A check that found nothing to check has not shown that a stick is
+    // ready; a mistyped drive must not pass.
+    if (!anyPresent) {
+      Fail(err, "In '" + Printable(text) + "' gibt es keine Slot-Datei.");
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace slot

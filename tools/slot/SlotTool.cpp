@@ -1,0 +1,42 @@
+#include "tools/slot/SlotTool.h"
+
+#include <exception>
+
+#include "tools/slot/Arguments.h"
+#include "tools/slot/Commands.h"
+#include "tools/slot/Text.h"
+
+namespace slot {
+
+int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    const ParsedArguments parsed = ParseArguments(args);
+    if (!parsed.error.empty()) {
+      err << kMessagePrefix << parsed.error << "\nHilfe: ravik1-slot --help\n";
+      return kExitUsage;
+    }
+    const Invocation& call = parsed.invocation;
+    switch (call.command) {
+      case Command::Help:
+        out << HelpText();
+        return kExitSuccess;
+      case Command::Drives:
+        return ListDrives(out);
+      case Command::Show:
+        return ShowSlots(call, out, err);
+      case Command::Write:
+        return WriteSlot(call, out, err);
+      case Command::Copy:
+        return CopySlots(call, out, err);
+      case Command::Check:
+        return CheckSlots(call, out, err);
+    }
+  } catch (const std::exception& failure) {
+    // Whatever escapes a command (no memory, a file tree that changed under
+    // it) ends the run with a message, never with a crash.
+    err << kMessagePrefix << "Unerwarteter Fehler: " << Printable(failure.what()) << '\n';
+  }
+  return kExitFailure;
+}
+
+}  // namespace slot

@@ -1,0 +1,30 @@
+// ravik1-slot: the console program around RunSlotTool.
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/slot/SlotTool.h"
+
+#ifdef _WIN32
+#include "tools/slot/WindowsConsole.h"
+
+// Wide arguments: the ANSI ones would already have lost every character
+// of a name that the ANSI code page lacks, and with it the chance to
+// refuse that name.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(slot::Utf8FromWide(argv[i]));
+  std::ostringstream out, err;
+  const int status = slot::RunSlotTool(args, out, err);
+  slot::WriteUtf8(stdout, out.str());
+  slot::WriteUtf8(stderr, err.str());
+  return status;
+}
+#else
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return slot::RunSlotTool(args, std::cout, std::cerr);
+}
+#endif
