@@ -60,7 +60,8 @@ void CRavik1Dlg::SaveConfigSlot(int slot) {
     } else {
       // The slot file is replaced only once the new one is safely written.
       MessageBox(Quoted(slot) + " konnte nicht geschrieben werden!\n" + failure.Reason() +
-                     "\nDie bisherige Datei ist unverändert.",
+                     (failure.m_noOldFile ? "\nEs wurde keine Datei angelegt."
+                                          : "\nDie bisherige Datei ist unverändert."),
                  "Fehler", MB_ICONERROR);
     }
   }

@@ -140,36 +140,43 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes) {
   std::erase_if(
       others, [&](const Drive& drive) { return !lettered.insert(DeviceKey(drive.mount)).second; });
 
-  // Volumes lettered before keep their letters; then the new ones, in the
-  // order above, take the first free letters.
-  std::map<std::string, char>& given = volumes.GivenLetters();
+  // Volumes lettered before keep their letters. The new ones, in the order
+  // above, take the first letters no volume has had from this source; only
+  // when none is left, the first free ones.
+  VolumeSource::LetterMemory& memory = volumes.Letters();
   std::array<bool, 26> held{};  // by letter, A: first
-  const auto taken = [&](char letter) -> bool& {
-    return held[static_cast<std::size_t>(letter - 'A')];
-  };
-  taken('C') = true;
+  const auto index = [](char letter) { return static_cast<std::size_t>(letter - 'A'); };
+  held[index('C')] = true;
   for (Drive& drive : others) {
-    const auto it = given.find(VolumeKey(drive.mount));
-    if (it != given.end() && it->second >= 'D' && it->second <= 'Z' && !taken(it->second)) {
+    const auto it = memory.given.find(VolumeKey(drive.mount));
+    if (it != memory.given.end() && it->second >= 'D' && it->second <= 'Z' &&
+        !held[index(it->second)]) {
       drive.letter = it->second;
-      taken(drive.letter) = true;
+      held[index(drive.letter)] = true;
     }
   }
-  char next = 'D';
+  const auto firstLetter = [&](bool neverUsed) -> char {
+    for (char letter = 'D'; letter <= 'Z'; ++letter) {
+      if (!held[index(letter)] && !(neverUsed && memory.used[index(letter)])) return letter;
+    }
+    return 0;
+  };
   for (Drive& drive : others) {
     if (drive.letter != 0) continue;
-    while (next <= 'Z' && taken(next)) ++next;
-    if (next > 'Z') break;
-    drive.letter = next;
-    taken(next) = true;
+    char letter = firstLetter(true);
+    if (letter == 0) letter = firstLetter(false);
+    if (letter == 0) break;
+    drive.letter = letter;
+    held[index(letter)] = true;
   }
   std::erase_if(others, [](const Drive& drive) { return drive.letter == 0; });
   std::sort(others.begin(), others.end(),
             [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
 
-  given.clear();  // the letters of volumes that went away are free again
+  memory.given.clear();  // volumes that went away are forgotten; their letters stay used
   for (Drive& drive : others) {
-    given[VolumeKey(drive.mount)] = drive.letter;
+    memory.given[VolumeKey(drive.mount)] = drive.letter;
+    memory.used[index(drive.letter)] = true;
     drives.push_back(std::move(drive));
   }
   return drives;

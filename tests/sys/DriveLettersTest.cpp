@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -147,7 +149,8 @@ TEST(DriveLetters, LettersEndAtZ) {
 }
 
 // Sticks come and go under the running program: a volume keeps its
-// letter while it stays, and a new one takes the first letter nobody holds.
+// letter while it stays, and a new one takes the first letter no volume has
+// had; only when all are used, the first free one.
 TEST(DriveLetters, LettersStayWithTheirVolumes) {
   const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
   const FakeVolume a{
@@ -168,22 +171,24 @@ TEST(DriveLetters, LettersStayWithTheirVolumes) {
         {'D', DRIVE_REMOVABLE, "/media/a", ""},
         {'E', DRIVE_REMOVABLE, "/media/b", ""}}},
       {{root, b}, {{'C', DRIVE_FIXED, "/", ""}, {'E', DRIVE_REMOVABLE, "/media/b", ""}}},
+      // New volumes take letters no volume has had: D: stays with the
+      // stick that was pulled, so a save to it cannot reach these.
       {{root, b, cd, c},
        {{'C', DRIVE_FIXED, "/", ""},
-        {'D', DRIVE_REMOVABLE, "/media/c", ""},
         {'E', DRIVE_REMOVABLE, "/media/b", ""},
-        {'F', DRIVE_CDROM, "/media/cd", ""}}},
+        {'F', DRIVE_REMOVABLE, "/media/c", ""},
+        {'G', DRIVE_CDROM, "/media/cd", ""}}},
       {{root, a, b, cd, c},
        {{'C', DRIVE_FIXED, "/", ""},
-        {'D', DRIVE_REMOVABLE, "/media/c", ""},
         {'E', DRIVE_REMOVABLE, "/media/b", ""},
-        {'F', DRIVE_CDROM, "/media/cd", ""},
-        {'G', DRIVE_REMOVABLE, "/media/a", ""}}},
+        {'F', DRIVE_REMOVABLE, "/media/c", ""},
+        {'G', DRIVE_CDROM, "/media/cd", ""},
+        {'H', DRIVE_REMOVABLE, "/media/a", ""}}},
       // Another stick where a was is another volume.
       {{root, otherInA, b},
        {{'C', DRIVE_FIXED, "/", ""},
-        {'D', DRIVE_REMOVABLE, "/media/a", ""},
-        {'E', DRIVE_REMOVABLE, "/media/b", ""}}},
+        {'E', DRIVE_REMOVABLE, "/media/b", ""},
+        {'I', DRIVE_REMOVABLE, "/media/a", ""}}},
   };
   FakeVolumeSource volumes;
   const ScopedVolumeSource guard(volumes);
@@ -195,6 +200,33 @@ TEST(DriveLetters, LettersStayWithTheirVolumes) {
   // A source of its own starts afresh.
   const FakeVolumeSource fresh({root, b});
   EXPECT_EQ(platform::drives::ListDrives(fresh).back().letter, 'D');
+}
+
+TEST(DriveLetters, OnlyWhenEveryLetterWasGivenDoesAFreedOneComeBack) {
+  const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
+  const auto stick = [](int n) {
+    return FakeVolume{.mountPoint = "/media/s" + std::to_string(100 + n),
+                      .fsType = "vfat",
+                      .source = "/dev/sd" + std::to_string(100 + n),
+                      .removable = true};
+  };
+  std::vector<FakeVolume> all{root};
+  for (int n = 0; n < 23; ++n) all.push_back(stick(n));  // D: to Z:
+  FakeVolumeSource volumes(all);
+  ASSERT_EQ(platform::drives::ListDrives(volumes).back().letter, 'Z');
+  // E: and K: pulled, one new stick: it takes the lower freed letter.
+  std::vector<FakeVolume> now{root};
+  for (int n = 0; n < 23; ++n) {
+    if (n != 1 && n != 7) now.push_back(stick(n));
+  }
+  now.push_back(stick(50));
+  volumes.Remount(now);
+  const auto drives = platform::drives::ListDrives(volumes);
+  const auto fresh = std::find_if(drives.begin(), drives.end(), [](const auto& d) {
+    return d.mount.mountPoint == "/media/s150";
+  });
+  ASSERT_NE(fresh, drives.end());
+  EXPECT_EQ(fresh->letter, 'E');
 }
 
 TEST(DriveLetters, LabelsInTheCodePage) {
