@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/drives/MountTable.h"
 
@@ -30,6 +31,14 @@ class VolumeSource {
   virtual std::string Label(const MountEntry& mount) const = 0;
   // The absolute working directory; "" when it cannot be told.
   virtual std::string WorkingDirectory() const = 0;
+
+  // Removable file systems that the system knows but nobody has mounted,
+  // each as an entry with no mount point whose source is the device; none
+  // where nothing tells of them.
+  virtual std::vector<MountEntry> Unmounted() const { return {}; }
+  // Mounts one of those, without asking anybody anything; its mount point,
+  // or "" with *error set.
+  virtual std::string Mount(const MountEntry& volume, int* error) const;
 
   // What the drive services remember of the letters they gave this
   // source's volumes (DriveLetters.cpp keeps it): a letter stays with its

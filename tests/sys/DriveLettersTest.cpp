@@ -8,6 +8,7 @@
 #include "platform/Drives.h"
 #include "platform/drives/DriveLetters.h"
 #include "platform/drives/MountTable.h"
+#include "platform/drives/PathMapping.h"
 #include "platform/drives/VolumeSource.h"
 #include "platform/testing/FakeVolumes.h"
 #include "tests/sys/SysTestSupport.h"
@@ -227,6 +228,43 @@ TEST(DriveLetters, OnlyWhenEveryLetterWasGivenDoesAFreedOneComeBack) {
   });
   ASSERT_NE(fresh, drives.end());
   EXPECT_EQ(fresh->letter, 'E');
+}
+
+// A stick the desktop has not mounted has a letter and its label all the
+// same (after the mounted sticks); a path on it mounts it, and it keeps its
+// letter where it is mounted then.
+TEST(DriveLetters, StickNobodyMountedIsListedAndMountedWhenUsed) {
+  const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
+  const FakeVolume mounted{.mountPoint = "/media/anna/DATEN",
+                           .fsType = "vfat",
+                           .source = "/dev/sdb1",
+                           .removable = true,
+                           .label = "DATEN"};
+  FakeVolume logger{.fsType = "vfat",
+                    .source = "/dev/sdc1",
+                    .removable = true,
+                    .label = "LOGGER",
+                    .mountsAt = "/media/anna/LOGGER"};
+  FakeVolumeSource volumes({root, mounted, logger});
+  const ScopedVolumeSource guard(volumes);
+  ExpectLetters({{'C', DRIVE_FIXED, "/", ""},
+                 {'D', DRIVE_REMOVABLE, "/media/anna/DATEN", "DATEN"},
+                 {'E', DRIVE_REMOVABLE, "", "LOGGER"}});
+  EXPECT_EQ(volumes.mountCalls, 0) << "listing mounts nothing";
+
+  const auto mapped = platform::drives::MapWindowsPath("E:\\Config1.ini", volumes);
+  EXPECT_EQ(mapped.error, 0);
+  EXPECT_EQ(mapped.path, "/media/anna/LOGGER/Config1.ini");
+  EXPECT_EQ(volumes.mountCalls, 1);
+  ExpectLetters({{'C', DRIVE_FIXED, "/", ""},
+                 {'D', DRIVE_REMOVABLE, "/media/anna/DATEN", "DATEN"},
+                 {'E', DRIVE_REMOVABLE, "/media/anna/LOGGER", "LOGGER"}});
+
+  // A refused mount fails the path as a missing drive would not: with the
+  // reason the system gave.
+  FakeVolumeSource refusing({root, logger});
+  refusing.mountError = EACCES;
+  EXPECT_EQ(platform::drives::MapWindowsPath("D:\\Config1.ini", refusing).error, EACCES);
 }
 
 TEST(DriveLetters, LabelsInTheCodePage) {

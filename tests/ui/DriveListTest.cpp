@@ -92,6 +92,41 @@ TEST_F(DriveListTest, PickedEntryReachesOnlyTheStickItNamed) {
   EXPECT_TRUE(fs::exists(Slot('D', 3)));
 }
 
+// A stick the desktop has not mounted is listed after the mounted ones and
+// mounted by the save that needs it; a mount refused is the slot's failure.
+TEST_F(DriveListTest, StickNobodyMountedIsListedAndMountedBySaving) {
+  fs::create_directories(root / "f");
+  sticks.push_back({.fsType = "vfat",
+                    .source = "/dev/sdf1",
+                    .removable = true,
+                    .label = "LOGGER",
+                    .mountsAt = (root / "f").string()});
+  Open();
+  EXPECT_THAT(State(IDC_DRIVE).items, ElementsAre("D:", "E:", "F:"));
+  driver->OpenDropDown(IDC_DRIVE);
+  EXPECT_THAT(State(IDC_DRIVE).items, ElementsAre("D: STICK", "E: ", "F: LOGGER"));
+  driver->PickItem(IDC_DRIVE, 2);
+
+  source->mountError = EACCES;
+  driver->Click(IDC_SAVE_CONFIG1);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "Datei 'Config1.ini' konnte nicht erstellt werden!\nLaufwerk gewählt? "
+            "Schreibschutz vorhanden?");
+  EXPECT_FALSE(fs::exists(Slot('F', 1)));
+
+  source->mountError = 0;
+  boxes.Clear();
+  driver->Click(IDC_SAVE_CONFIG1);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(ReadFile(Slot('F', 1)).size(), 19u);
+  driver->Click(IDC_LOAD_CONFIG1);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(source->mountCalls, 2) << "the load finds it mounted";
+  driver->OpenDropDown(IDC_DRIVE);
+  EXPECT_THAT(State(IDC_DRIVE).items, ElementsAre("D: STICK", "E: ", "F: LOGGER"));
+}
+
 TEST_F(DriveListTest, DriveWithoutLabelKeepsItsTrailingSpaceAndStillSaves) {
   sticks[0].label = "";
   Open();
