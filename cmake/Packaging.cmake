@@ -39,7 +39,10 @@ Hauptverzeichnis des Sticks.
 In diesem Fenster wählen Sie Baudrate, Datenbits, Stoppbits und Parität,
 die Betriebsart (Aufzeichnen oder Abspielen), die Abspieldatei und das
 Laufwerk des Sticks, und speichern die Einstellungen auf den Stick oder
-laden sie von dort.]=])
+laden sie von dort.
+.
+Dazu gehört ravik1-slot, das Slot-Dateien auf der Kommandozeile zeigt,
+schreibt, kopiert und prüft, etwa um viele Sticks gleich einzurichten.]=])
   # dpkg-shlibdeps names the runtime libraries the binaries link. Qt finds
   # its platform plugins only at run time, so no linked library names the
   # package that brings the X11 one.

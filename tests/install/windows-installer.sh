@@ -85,7 +85,8 @@ mkdir "$out/zip"
 unzip -q "$zip" -d "$out/zip"
 top=$(basename "$zip" .zip)
 listing=$(cd "$out/zip" && find . -type f -printf '%P\n' | sort | tr '\n' ' ')
-[[ $listing == "$top/LIESMICH.txt $top/Ravik1.exe " ]] || fail "the zip holds: $listing"
+[[ $listing == "$top/LIESMICH.txt $top/Ravik1.exe $top/ravik1-slot.exe " ]] ||
+  fail "the zip holds: $listing"
 cmp -s "$out/zip/$top/Ravik1.exe" "$dir/Ravik1.exe" || fail "the zip's Ravik1.exe is not the installed one"
 readme=$out/zip/$top/LIESMICH.txt
 (($(grep -c $'\r$' "$readme") == $(wc -l <"$readme"))) || fail "LIESMICH.txt has lines without Windows line ends"
