@@ -120,11 +120,11 @@ class DropDownCombo final : public QComboBox {
       for (int i = 0; i < count() && match < 0 && !now.isEmpty(); ++i) {
         if (itemText(i).startsWith(now, Qt::CaseInsensitive)) match = i;
       }
-      // The closed box puts the caret on the first entry when nothing
-      // matches; the open list keeps it where it was.
+      // Text typed into the closed box that matches nothing puts the caret
+      // on the first entry; an emptied field and the open list keep it.
       const bool open = view()->isVisible();
       m_selection = open ? match : -1;
-      if (match >= 0 || !open) m_caret = std::max(match, 0);
+      if (match >= 0 || (!open && !now.isEmpty())) m_caret = std::max(match, 0);
       // Text typed into the closed box (an emptied field not) makes the
       // next arrow key take the caret's entry itself.
       if (!now.isEmpty() && !open) m_caretMoved = false;

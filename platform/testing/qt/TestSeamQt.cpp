@@ -220,7 +220,8 @@ class QtDriver final : public DialogDriver {
 
   void PickItem(int id, int index) override {
     auto* combo = qobject_cast<QComboBox*>(Widget(id));
-    if (!combo || !combo->view()->isVisible()) return;
+    // An entry that is not there cannot be clicked: the list stays open.
+    if (!combo || !combo->view()->isVisible() || index < 0 || index >= combo->count()) return;
     QAbstractItemView* view = combo->view();
     view->setCurrentIndex(view->model()->index(index, 0));
     QTest::keyClick(view, Qt::Key_Return);
