@@ -6,7 +6,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 
+#include "platform/DialogManager.h"
 #include "platform/Resources.h"
 #include "platform/qt/QtDialog.h"
 
@@ -59,22 +62,190 @@ class AutoRadio final : public QRadioButton {
   QtControl& m_control;
 };
 
-// The list is refilled by the window before it opens.
-class DropDownCombo final : public QComboBox {
+// The field of a drop-down combo box without CBS_AUTOHSCROLL does not
+// scroll: a person's keystroke or paste takes only what still fits in the
+// field's width; the program's texts are never cut.
+class FieldWidthLimit final : public QValidator {
  public:
-  DropDownCombo(QWidget* parent, QtControl& control) : QComboBox(parent), m_control(control) {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    setDuplicatesEnabled(true);
-  }
-  void showPopup() override {
-    m_control.BeforeDropDown();
-    QComboBox::showPopup();
-    m_control.AfterDropDown();
+  FieldWidthLimit(QLineEdit* field, const QString& previous, const bool& typing)
+      : QValidator(field), m_field(field), m_previous(previous), m_typing(typing) {}
+
+  State validate(QString& input, int& pos) const override {
+    if (!m_typing || Fits(input) || input.size() <= m_previous.size()) return Acceptable;
+    qsizetype inserted = input.size() - m_previous.size();
+    const qsizetype start = std::max<qsizetype>(0, pos - inserted);
+    while (inserted > 0 && !Fits(input)) {
+      input.remove(start + inserted - 1, 1);
+      --inserted;
+    }
+    pos = static_cast<int>(start + inserted);
+    return inserted == 0 ? Invalid : Acceptable;
   }
 
  private:
+  bool Fits(const QString& text) const {
+    const QMargins margins = m_field->textMargins();
+    const int room = m_field->contentsRect().width() - margins.left() - margins.right() - 4;
+    return m_field->fontMetrics().horizontalAdvance(text) <= room;
+  }
+
+  QLineEdit* m_field;
+  const QString& m_previous;
+  const bool& m_typing;
+};
+
+// The list is refilled by the window before it opens. While it is open
+// the keyboard focus stays in the field, as with the dialog manager's
+// drop-down combo box: Up and Down choose the entry above or below and
+// show it in the field, Tab and Shift+Tab close the list and move on,
+// other keys edit the field; Enter, Escape and F4 close the list.
+class DropDownCombo final : public QComboBox {
+ public:
+  DropDownCombo(QWidget* parent, QtDialog& dialog, QtControl& control)
+      : QComboBox(parent), m_dialog(dialog), m_control(control) {
+    setEditable(true);
+    // A drop-down combo box of the dialog manager never completes what is
+    // typed: the text stays as typed.
+    setCompleter(nullptr);
+    setInsertPolicy(QComboBox::NoInsert);
+    setDuplicatesEnabled(true);
+    lineEdit()->setValidator(new FieldWidthLimit(lineEdit(), m_fieldText, m_typing));
+    lineEdit()->installEventFilter(this);
+    QObject::connect(lineEdit(), &QLineEdit::textChanged, this,
+                     [this](const QString& now) { m_fieldText = now; });
+    // What a person types selects no entry (the entry it begins, while
+    // the list is open), but the next arrow key starts from that entry.
+    QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& now) {
+      int match = -1;
+      for (int i = 0; i < count() && match < 0 && !now.isEmpty(); ++i) {
+        if (itemText(i).startsWith(now, Qt::CaseInsensitive)) match = i;
+      }
+      // Text typed into the closed box that matches nothing puts the caret
+      // on the first entry; an emptied field and the open list keep it.
+      const bool open = view()->isVisible();
+      m_selection = open ? match : -1;
+      if (match >= 0 || (!open && !now.isEmpty())) m_caret = std::max(match, 0);
+      // Text typed into the closed box (an emptied field not) makes the
+      // next arrow key take the caret's entry itself.
+      if (!now.isEmpty() && !open) m_caretMoved = false;
+    });
+    view()->installEventFilter(this);
+    view()->window()->installEventFilter(this);
+    // An entry chosen while the box has the focus shows selected.
+    QObject::connect(this, &QComboBox::activated, this, [this](int index) {
+      Selected(index);
+      SelectFieldIfFocused();
+    });
+  }
+  // The program selected an entry (or none).
+  void Selected(int index) {
+    m_selection = std::max(index, -1);
+    m_caret = std::max(index, 0);
+    m_caretMoved = false;
+  }
+  void showPopup() override {
+    m_control.BeforeDropDown();
+    // Opening the list keeps the field's text selected as the window's
+    // handler left it.
+    const bool selected = lineEdit()->hasSelectedText();
+    QComboBox::showPopup();
+    if (selected) lineEdit()->selectAll();
+    m_control.AfterDropDown();
+  }
+  // The box keeps the focus while its list is open. The window's focus
+  // counts, active or not (an offscreen window never is).
+  void SelectFieldIfFocused() {
+    const QWidget* focus = window()->focusWidget();
+    if (lineEdit() && (focus == this || focus == lineEdit() || view()->isVisible()))
+      lineEdit()->selectAll();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == lineEdit()) {
+      // Only a key (typing, pasting) meets the field's width; entries
+      // chosen from the list are shown whole.
+      if (event->type() != QEvent::KeyPress || m_typing) return false;
+      m_typing = true;
+      static_cast<QObject*>(lineEdit())->event(event);
+      m_typing = false;
+      return true;
+    }
+    if (event->type() != QEvent::KeyPress || !view()->isVisible() || watched == this)
+      return QComboBox::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        if (key->modifiers() & Qt::AltModifier) break;
+        Step(key->key() == Qt::Key_Up ? -1 : 1);
+        return true;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        hidePopup();
+        m_dialog.MoveFocus(key->key() == Qt::Key_Tab);
+        return true;
+      case Qt::Key_F4:
+        if (key->modifiers() & Qt::AltModifier) {
+          // Alt+F4 closes the window, open list or not.
+          hidePopup();
+          QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+          QCoreApplication::sendEvent(window(), &copy);
+          return true;
+        }
+        break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+        // The field already shows the chosen entry, or what was typed.
+        hidePopup();
+        return true;
+      default:
+        if (lineEdit()) {
+          QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+          QCoreApplication::sendEvent(lineEdit(), &copy);
+          return true;
+        }
+        break;
+    }
+    return QComboBox::eventFilter(watched, event);
+  }
+
+ private:
+  // Up and Down in the closed box choose the entry above or below too.
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (arrow && !(event->modifiers() & Qt::AltModifier)) {
+      Step(event->key() == Qt::Key_Up ? -1 : 1);
+      return;
+    }
+    QComboBox::keyPressEvent(event);
+  }
+
+ private:
+  // The entry above or below the selected one, shown in the field. With
+  // none selected (after typing) the caret's entry itself, unless an arrow
+  // key has moved the caret before: then the one above or below it.
+  void Step(int step) {
+    if (count() == 0) return;
+    const int from = m_selection >= 0 ? m_selection : m_caret;
+    const bool onCaret = m_selection < 0 && !m_caretMoved;
+    const int index = std::clamp(onCaret ? from : from + step, 0, count() - 1);
+    m_selection = m_caret = index;
+    m_caretMoved = true;
+    setCurrentIndex(index);
+    setEditText(itemText(index));
+    if (view()->isVisible()) view()->setCurrentIndex(model()->index(index, modelColumn()));
+    SelectFieldIfFocused();
+  }
+
+  QtDialog& m_dialog;
   QtControl& m_control;
+  QString m_fieldText;  // the field's text before the current change
+  bool m_typing = false;
+  int m_selection = -1;       // the list's selected entry; none after typing
+  int m_caret = 0;            // where the arrow keys start when none is
+  bool m_caretMoved = false;  // by an arrow key since the program's last selection
 };
 
 // A check box that tells a person's click from a check set from outside.
@@ -135,9 +306,7 @@ class DropDownComboAccessible final : public QAccessibleWidget {
     state.editable = true;
     return state;
   }
-  QStringList actionNames() const override {
-    return {showMenuAction(), pressAction()};
-  }
+  QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
   void doAction(const QString& action) override {
     if (action != showMenuAction() && action != pressAction()) return;
     if (Combo()->view()->isVisible()) {
@@ -164,7 +333,10 @@ class LengthLimit final : public QValidator {
  public:
   LengthLimit(QObject* parent, const int& limit, const QString& previous,
               const bool& programSetting)
-      : QValidator(parent), m_limit(limit), m_previous(previous), m_programSetting(programSetting) {}
+      : QValidator(parent),
+        m_limit(limit),
+        m_previous(previous),
+        m_programSetting(programSetting) {}
 
   State validate(QString& input, int& pos) const override {
     if (m_programSetting) return Acceptable;
@@ -273,7 +445,7 @@ QtControl::QtControl(QtDialog& dialog, const ControlTemplate& control, int group
     case ControlKind::ComboBox: {
       static const bool accessible = (QAccessible::installFactory(&AccessibleFor), true);
       (void)accessible;
-      auto* combo = new DropDownCombo(&dialog, *this);
+      auto* combo = new DropDownCombo(&dialog, dialog, *this);
       m_widget = combo;
       break;
     }
@@ -298,8 +470,12 @@ QtControl::QtControl(QtDialog& dialog, const ControlTemplate& control, int group
 
 QtControl::~QtControl() = default;
 
-void QtControl::SetEnabled(bool enabled) { m_widget->setEnabled(enabled); }
-bool QtControl::IsEnabled() const { return m_widget->isEnabled(); }
+void QtControl::SetEnabled(bool enabled) {
+  m_widget->setEnabled(enabled);
+}
+bool QtControl::IsEnabled() const {
+  return m_widget->isEnabled();
+}
 
 void QtControl::SetText(const std::string& utf8) {
   const QString text = FromUtf8(utf8);
@@ -362,12 +538,13 @@ std::string QtControl::Text() const {
 void QtControl::SetSize(int cx, int cy) {
   m_width = cx;
   m_height = cy;
-  const int height =
-      m_template.kind == ControlKind::ComboBox ? m_widget->sizeHint().height() : cy;
+  const int height = m_template.kind == ControlKind::ComboBox ? m_widget->sizeHint().height() : cy;
   m_widget->resize(cx, height);
 }
 
-void QtControl::RaiseToTop() { m_dialog.RaiseInSiblingOrder(*this); }
+void QtControl::RaiseToTop() {
+  m_dialog.RaiseInSiblingOrder(*this);
+}
 
 int QtControl::GetCheck() const {
   if (auto* button = qobject_cast<QAbstractButton*>(m_widget); button && button->isCheckable()) {
@@ -397,7 +574,9 @@ void QtControl::ClickInstead(bool checked) {
   QTimer::singleShot(0, m_widget, [this] { Click(); });
 }
 
-void QtControl::SetLimit(int chars) { m_limit = chars > 0 ? chars : 0x7FFFFFFE; }
+void QtControl::SetLimit(int chars) {
+  m_limit = chars > 0 ? chars : 0x7FFFFFFE;
+}
 
 void QtControl::Click() {
   if (auto* button = qobject_cast<QAbstractButton*>(m_widget)) button->click();
@@ -409,18 +588,17 @@ void QtControl::ResetContent() {
   const QSignalBlocker quiet(combo);
   combo->clear();
   combo->clearEditText();
+  static_cast<DropDownCombo*>(combo)->Selected(-1);
 }
 
 int QtControl::AddString(const std::string& utf8) {
   auto* combo = qobject_cast<QComboBox*>(m_widget);
   if (!combo) return -1;
   const QSignalBlocker quiet(combo);
+  std::vector<std::string> list;
+  for (int i = 0; i < combo->count(); ++i) list.push_back(combo->itemText(i).toStdString());
   const QString text = FromUtf8(utf8);
-  int index = 0;
-  while (index < combo->count() &&
-         QString::compare(combo->itemText(index), text, Qt::CaseInsensitive) <= 0) {
-    ++index;
-  }
+  const int index = static_cast<int>(dialog::SortedInsertIndex(list, utf8));
   // Adding to the list leaves the field's text and selection alone.
   const QString field = combo->currentText();
   const int selected = combo->currentIndex();
@@ -442,14 +620,19 @@ int QtControl::SetCurSel(int index) {
   if (index < 0 || index >= combo->count()) {
     combo->setCurrentIndex(-1);
     combo->setEditText(QString());
+    static_cast<DropDownCombo*>(combo)->Selected(-1);
     return -1;
   }
   combo->setCurrentIndex(index);
   combo->setEditText(combo->itemText(index));
+  static_cast<DropDownCombo*>(combo)->Selected(index);
+  static_cast<DropDownCombo*>(combo)->SelectFieldIfFocused();
   return index;
 }
 
-void QtControl::SetDroppedWidth(int pixels) { m_droppedWidth = pixels; }
+void QtControl::SetDroppedWidth(int pixels) {
+  m_droppedWidth = pixels;
+}
 
 void QtControl::SetItemToolTip(int index, const std::string& utf8) {
   if (auto* combo = qobject_cast<QComboBox*>(m_widget)) {
@@ -457,7 +640,9 @@ void QtControl::SetItemToolTip(int index, const std::string& utf8) {
   }
 }
 
-void QtControl::BeforeDropDown() { m_dialog.Notify(m_template.id, CBN_DROPDOWN); }
+void QtControl::BeforeDropDown() {
+  m_dialog.Notify(m_template.id, CBN_DROPDOWN);
+}
 
 void QtControl::AfterDropDown() {
   auto* combo = qobject_cast<QComboBox*>(m_widget);

@@ -26,6 +26,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/DialogManager.h"
 #include "platform/Resources.h"
 #include "platform/qt/QtControl.h"
 
@@ -86,7 +87,7 @@ QtDialog::QtDialog(const DialogTemplate& dialog, MessageSink& sink, QWidget* own
   const QFontMetrics metrics(m_font);
   const int alphabet = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  m_baseX = (alphabet / 26 + 1) / 2;
+  m_baseX = dialog::BaseUnitX(alphabet);
   m_baseY = metrics.height();
 
   setWindowTitle(QString::fromUtf8(dialog.caption));
@@ -112,7 +113,13 @@ QtDialog::QtDialog(const DialogTemplate& dialog, MessageSink& sink, QWidget* own
     m_controls.push_back(std::move(peer));
   }
   // Win32 keeps the first created control at the top of the sibling order.
-  for (auto& control : m_controls) m_siblings.push_back(control.get());
+  for (auto& control : m_controls) {
+    m_siblings.push_back(control.get());
+    if (!m_defaultButton && control->Kind() == ControlKind::PushButton &&
+        (control->Template().style & 0xF) == BS_DEFPUSHBUTTON) {
+      m_defaultButton = control.get();
+    }
+  }
 }
 
 QtDialog::~QtDialog() {
@@ -124,10 +131,10 @@ QtDialog::~QtDialog() {
 }
 
 int QtDialog::DluToPixelsX(int x) const {
-  return static_cast<int>(std::lround(static_cast<double>(x) * m_baseX / 4.0));
+  return dialog::DluToPixelsX(x, m_baseX);
 }
 int QtDialog::DluToPixelsY(int y) const {
-  return static_cast<int>(std::lround(static_cast<double>(y) * m_baseY / 8.0));
+  return dialog::DluToPixelsY(y, m_baseY);
 }
 
 QButtonGroup& QtDialog::ButtonGroup(int group) {
@@ -177,8 +184,9 @@ void QtDialog::Show(bool focusFirstTabStop) {
     activateWindow();
   }
   if (focusFirstTabStop) {
-    const auto stops = TabStopsInOrder();
-    if (!stops.empty()) stops.front()->Widget()->setFocus(Qt::TabFocusReason);
+    if (const auto first = dialog::NextTabItem(Items(), std::nullopt, false)) {
+      FocusAsNextControl(*m_siblings[*first], Qt::TabFocusReason);
+    }
   }
 }
 
@@ -221,10 +229,27 @@ LRESULT QtDialog::Notify(int id, UINT code) {
   return m_sink.Deliver(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), code), 0);
 }
 
+std::vector<dialog::Item> QtDialog::Items() const {
+  std::vector<dialog::Item> items;
+  for (const QtControl* control : m_siblings) {
+    // A radio button's tab stop follows its check, so it is read live.
+    const DWORD style =
+        (control->Template().style & ~WS_TABSTOP) | (control->TabStop() ? WS_TABSTOP : 0);
+    items.push_back(
+        {control->Kind(), style, control->IsEnabled(), control->Widget()->isVisibleTo(this)});
+  }
+  return items;
+}
+
+std::size_t QtDialog::SiblingIndex(const QtControl& control) const {
+  return static_cast<std::size_t>(std::find(m_siblings.begin(), m_siblings.end(), &control) -
+                                  m_siblings.begin());
+}
+
 std::vector<QtControl*> QtDialog::GroupOf(const QtControl& control) const {
   std::vector<QtControl*> members;
-  for (const auto& other : m_controls) {
-    if (other->Group() == control.Group()) members.push_back(other.get());
+  for (std::size_t index : dialog::GroupOf(Items(), SiblingIndex(control))) {
+    members.push_back(m_siblings[index]);
   }
   return members;
 }
@@ -256,50 +281,49 @@ QtControl* QtDialog::ControlOf(const QWidget* widget) const {
 
 std::vector<QtControl*> QtDialog::TabStopsInOrder() const {
   std::vector<QtControl*> stops;
-  for (QtControl* control : m_siblings) {
-    if (control->TabStop() && control->IsEnabled() && control->Widget()->isVisibleTo(this)) {
-      stops.push_back(control);
+  const auto items = Items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if ((items[i].style & WS_TABSTOP) && items[i].enabled && items[i].visible) {
+      stops.push_back(m_siblings[i]);
     }
   }
   return stops;
 }
 
 bool QtDialog::MoveFocus(bool next) {
-  const auto stops = TabStopsInOrder();
-  if (stops.empty()) return true;
-  QtControl* current = ControlOf(focusWidget());
-  // Position of the focus in the sibling order, so that a radio reached
-  // with the arrow keys still tabs on from its place.
-  auto position = std::find(m_siblings.begin(), m_siblings.end(), current);
-  const int count = static_cast<int>(m_siblings.size());
-  int index = position == m_siblings.end() ? (next ? -1 : count)
-                                           : static_cast<int>(position - m_siblings.begin());
-  for (int step = 0; step < count; ++step) {
-    index = (index + (next ? 1 : -1) + count) % count;
-    QtControl* target = m_siblings[static_cast<size_t>(index)];
-    if (std::find(stops.begin(), stops.end(), target) == stops.end()) continue;
-    target->Widget()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+  const auto items = Items();
+  const QtControl* current = ControlOf(focusWidget());
+  const auto from = current ? std::optional(SiblingIndex(*current)) : std::nullopt;
+  if (const auto target = dialog::NextTabItem(items, from, !next)) {
+    FocusAsNextControl(*m_siblings[*target], next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   }
   return true;
 }
 
-bool QtDialog::MoveInGroup(QtControl& from, bool forward) {
-  auto members = GroupOf(from);
-  members.erase(std::remove_if(members.begin(), members.end(),
-                               [](QtControl* c) {
-                                 return !c->IsEnabled() || (c->Kind() != ControlKind::RadioButton &&
-                                                            c->Kind() != ControlKind::CheckBox);
-                               }),
-                members.end());
-  auto at = std::find(members.begin(), members.end(), &from);
-  if (members.size() < 2 || at == members.end()) return true;
-  const auto count = static_cast<std::ptrdiff_t>(members.size());
-  const auto index = ((at - members.begin()) + (forward ? 1 : -1) + count) % count;
-  QtControl* target = members[static_cast<size_t>(index)];
-  target->Widget()->setFocus(Qt::OtherFocusReason);
-  // Moving onto an automatic radio button with the arrows clicks it.
-  if (target->Kind() == ControlKind::RadioButton) target->Click();
+void QtDialog::FocusAsNextControl(QtControl& target, Qt::FocusReason reason) {
+  target.Widget()->setFocus(reason);
+  // The text of an edit or of a combo box's field is selected.
+  if (auto* field = target.Widget()->findChild<QLineEdit*>()) field->selectAll();
+  if (auto* edit = qobject_cast<QLineEdit*>(target.Widget())) edit->selectAll();
+  // A push button reached so becomes the default one, and stays so while
+  // the focus goes on to controls that are no push buttons.
+  if (target.Kind() == ControlKind::PushButton) m_defaultButton = &target;
+}
+
+bool QtDialog::MoveByArrow(QtControl& from, bool previous) {
+  const auto move = dialog::ArrowTarget(Items(), SiblingIndex(from), previous);
+  if (!move) return false;
+  QtControl* target = m_siblings[move->target];
+  if (move->radio) {
+    target->Widget()->setFocus(Qt::OtherFocusReason);
+    if ((target->Template().style & 0xF) == BS_AUTORADIOBUTTON &&
+        target->GetCheck() != BST_CHECKED) {
+      target->Click();
+    }
+  } else {
+    // As the Tab key gives it: an edit's text is selected.
+    FocusAsNextControl(*target, previous ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  }
   return true;
 }
 
@@ -311,16 +335,16 @@ bool QtDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     QtControl* control = ControlOf(qobject_cast<QWidget*>(watched));
-    const bool button = control && (control->Kind() == ControlKind::RadioButton ||
-                                    control->Kind() == ControlKind::CheckBox);
-    if (button && key->modifiers() == Qt::NoModifier) {
+    if (control && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       switch (key->key()) {
         case Qt::Key_Up:
         case Qt::Key_Left:
-          return MoveInGroup(*control, false);
+          if (MoveByArrow(*control, true)) return true;
+          break;
         case Qt::Key_Down:
         case Qt::Key_Right:
-          return MoveInGroup(*control, true);
+          if (MoveByArrow(*control, false)) return true;
+          break;
         default:
           break;
       }
@@ -333,9 +357,11 @@ void QtDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-      // Enter presses the focused push button, otherwise it is IDOK.
+      // Enter presses the focused push button if it is the default one;
+      // a button that took the focus from the mouse is not, and Enter is
+      // then IDOK, as everywhere else.
       QtControl* focused = ControlOf(focusWidget());
-      if (focused && focused->Kind() == ControlKind::PushButton) {
+      if (focused && focused == m_defaultButton) {
         focused->Click();
       } else {
         Notify(IDOK, BN_CLICKED);

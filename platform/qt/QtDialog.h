@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/DialogManager.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -57,7 +58,10 @@ class QtDialog final : public QDialog, public DialogPeer {
   int DluToPixelsY(int y) const;
   const QFont& DialogFont() const { return m_font; }
   bool MoveFocus(bool next);
-  bool MoveInGroup(QtControl& from, bool forward);
+  // Focus as the dialog manager's WM_NEXTDLGCTL gives it (Tab, arrows).
+  void FocusAsNextControl(QtControl& target, Qt::FocusReason reason);
+  // An arrow key on from; false when from keeps the key.
+  bool MoveByArrow(QtControl& from, bool previous);
   QButtonGroup& ButtonGroup(int group);
 
  protected:
@@ -68,6 +72,9 @@ class QtDialog final : public QDialog, public DialogPeer {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The controls as the dialog manager's rules see them, in sibling order.
+  std::vector<dialog::Item> Items() const;
+  std::size_t SiblingIndex(const QtControl& control) const;
   std::vector<QtControl*> GroupOf(const QtControl& control) const;
 
   MessageSink& m_sink;
@@ -78,6 +85,7 @@ class QtDialog final : public QDialog, public DialogPeer {
   std::vector<QtControl*> m_siblings;                  // sibling order, top first
   std::map<int, QtControl*> m_byId;
   std::map<int, QButtonGroup*> m_buttonGroups;
+  QtControl* m_defaultButton = nullptr;  // the push button Enter presses when focused
   QEventLoop* m_loop = nullptr;
   bool m_ended = false;
   QPainter* m_painter = nullptr;

@@ -63,6 +63,9 @@ class DialogDriver {
   virtual void PickItem(int id, int index) = 0;           // choose from the open list
   virtual ControlState State(int id) const = 0;
   virtual int FocusedId() const = 0;  // 0 when no control has the focus
+  // The focused control's place in the template, so that a frame or a
+  // label (id -1) is told apart too; -1 when no control has the focus.
+  virtual int FocusedIndex() const = 0;
   // The controls Tab reaches, in order, starting from the first tab stop.
   virtual std::vector<int> TabOrder() const = 0;
   virtual bool IsOpen() const = 0;

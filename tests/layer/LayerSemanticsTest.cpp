@@ -136,6 +136,127 @@ class ProbeDialog : public CDialog {
   }
 };
 
+// A group of every kind of control, and a drop-down combo box without
+// CBS_AUTOHSCROLL, as the main window has them.
+enum : int { kR1 = 70, kR2 = 71, kValue = 72, kR3 = 73, kCheck = 74, kPush = 75, kBox = 76 };
+constexpr int kFrameIndex = 6;
+const ControlTemplate kGroupControls[] = {
+    {kR1, ControlKind::RadioButton, "R1", 10, 10, 40, 10, kRadio | WS_GROUP | WS_TABSTOP},
+    {kR2, ControlKind::RadioButton, "R2", 10, 22, 40, 10, kRadio},
+    {kValue, ControlKind::Edit, "", 60, 20, 30, 13, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP},
+    {kR3, ControlKind::RadioButton, "R3", 10, 34, 40, 10, kRadio},
+    {kCheck, ControlKind::CheckBox, "C", 10, 46, 40, 10, BS_AUTOCHECKBOX | WS_TABSTOP},
+    {kPush, ControlKind::PushButton, "P", 10, 58, 40, 14, WS_TABSTOP},
+    {-1, ControlKind::GroupBox, "Rahmen", 5, 75, 100, 20, BS_GROUPBOX},
+    {kBox, ControlKind::ComboBox, "", 10, 100, 50, 60,
+     CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP | WS_GROUP},
+};
+const DialogTemplate kGroupDialog{3,
+                                  "Gruppe",
+                                  0,
+                                  0,
+                                  120,
+                                  170,
+                                  "MS Sans Serif",
+                                  8,
+                                  WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT,
+                                  0,
+                                  kGroupControls};
+
+class GroupDialog : public CDialog {
+ public:
+  GroupDialog() : CDialog(kGroupDialog) {}
+  std::vector<std::string> log;
+  void OnClicked(UINT id) { log.push_back("click " + std::to_string(id)); }
+  void OnOK() override { log.push_back("IDOK"); }
+  std::string Text(int id) {
+    CString text;
+    GetDlgItemText(id, text);
+    return text.str();
+  }
+  const MessageMap* GetMessageMap() const override {
+    static const MessageEntry entries[] = {
+        OnNotifyId(BN_CLICKED, kR1, &GroupDialog::OnClicked),
+        OnNotifyId(BN_CLICKED, kR2, &GroupDialog::OnClicked),
+        OnNotifyId(BN_CLICKED, kR3, &GroupDialog::OnClicked),
+        OnNotifyId(BN_CLICKED, kCheck, &GroupDialog::OnClicked),
+        OnNotifyId(BN_CLICKED, kPush, &GroupDialog::OnClicked),
+    };
+    static const MessageMap map{CDialog::GetMessageMap(), entries};
+    return &map;
+  }
+};
+
+class GroupRules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    driver = platform::seam::Open(dialog);
+    ASSERT_TRUE(driver);
+  }
+  GroupDialog dialog;
+  std::unique_ptr<platform::seam::DialogDriver> driver;
+};
+
+// The arrow keys go to the next enabled, visible control of the group,
+// whatever its kind: a radio button is focused and clicked only when it is
+// an unchecked automatic one; an edit, a check box, a push button or a
+// group box only takes the focus (an edit with its text selected).
+TEST_F(GroupRules, ArrowKeysFollowTheNextGroupItemOverEveryKindOfControl) {
+  dialog.Button(kR2).SetCheck(BST_CHECKED);
+  dialog.GetDlgItem(kValue)->SetWindowText("12");
+  driver->Click(kR2);
+  dialog.log.clear();
+
+  driver->Press(Key::Down);
+  EXPECT_EQ(driver->FocusedId(), kValue);
+  EXPECT_EQ(driver->State(kR2).check, BST_CHECKED);
+  driver->Press(Key::Backspace);  // the whole text was selected
+  EXPECT_EQ(dialog.Text(kValue), "");
+
+  driver->Click(kR3);
+  driver->Press(Key::Down);
+  EXPECT_EQ(driver->FocusedId(), kCheck);
+  EXPECT_EQ(driver->State(kCheck).check, BST_UNCHECKED);
+  driver->Press(Key::Down);
+  EXPECT_EQ(driver->FocusedId(), kPush);
+  driver->Press(Key::Up);
+  driver->Press(Key::Up);  // onto the checked R3: focused, not clicked again
+  EXPECT_EQ(driver->FocusedId(), kR3);
+  driver->Press(Key::Down);
+  driver->Press(Key::Down);
+  driver->Press(Key::Down);
+  EXPECT_EQ(driver->FocusedIndex(), kFrameIndex);
+  driver->Press(Key::Down);  // round to the first radio, unchecked: clicked
+  EXPECT_EQ(driver->FocusedId(), kR1);
+  EXPECT_EQ(driver->State(kR1).check, BST_CHECKED);
+  EXPECT_EQ(driver->State(kR3).check, BST_UNCHECKED);
+  EXPECT_THAT(dialog.log, ElementsAre("click 73", "click 70"));
+}
+
+// The drop-down combo box never completes what is typed, and its field,
+// which does not scroll, takes only what fits.
+TEST_F(GroupRules, DropDownFieldNeverCompletesAndTakesOnlyWhatFits) {
+  CComboBox& box = dialog.Combo(kBox);
+  box.AddString("D: STICK");
+  box.AddString("E: ");
+  box.SetCurSel(0);
+  driver->Clear(kBox);
+  driver->Type(kBox, "d");
+  EXPECT_EQ(driver->State(kBox).text, "d");
+  driver->Press(Key::Enter);
+  EXPECT_EQ(driver->State(kBox).text, "d");
+
+  const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  driver->Clear(kBox);
+  driver->Type(kBox, typed);
+  const std::string kept = driver->State(kBox).text;
+  EXPECT_FALSE(kept.empty());
+  EXPECT_LT(kept.size(), typed.size());
+  EXPECT_EQ(typed.substr(0, kept.size()), kept);
+  box.SetCurSel(0);  // the program's texts are shown whole
+  EXPECT_EQ(driver->State(kBox).text, "D: STICK");
+}
+
 class LayerSemantics : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -306,6 +427,33 @@ TEST_F(LayerSemantics, EnterPressesFocusedButtonOtherwiseSendsIdok) {
   driver->Press(Key::Enter);
   EXPECT_THAT(dialog.log, ElementsAre("click 10", "click 31", "IDOK", "change x", "IDOK"));
   EXPECT_TRUE(driver->IsOpen());
+}
+
+// Enter presses the focused push button only when it is the default one:
+// Tab, the arrows and the dialog's first focus make it so, a click does
+// not, and then Enter is IDOK.
+TEST_F(LayerSemantics, EnterPressesTheFocusedButtonOnlyWhenItIsTheDefault) {
+  driver->Click(kSecond);
+  driver->Press(Key::Enter);
+  driver->Press(Key::Tab);
+  driver->Press(Key::BackTab);
+  ASSERT_EQ(driver->FocusedId(), kSecond);
+  driver->Press(Key::Enter);
+  EXPECT_THAT(dialog.log, ElementsAre("click 60", "IDOK", "click 60"));
+}
+
+// While the list is open the focus stays in the field: Down shows the next
+// entry, selected, so that a key replaces it; Escape closes only the list.
+TEST_F(LayerSemantics, OpenListArrowsShowEntriesInTheField) {
+  driver->OpenDropDown(kDrive);
+  ASSERT_EQ(driver->State(kDrive).text, "A:");
+  driver->Press(Key::Down);
+  EXPECT_EQ(driver->State(kDrive).text, "b:");
+  driver->Press(Key::Backspace);
+  EXPECT_EQ(driver->State(kDrive).text, "");
+  driver->Press(Key::Escape);
+  EXPECT_TRUE(driver->IsOpen());
+  EXPECT_THAT(driver->State(kDrive).items, ElementsAre("A:", "b:", "c:"));
 }
 
 TEST_F(LayerSemantics, EscapeCloseBoxAndAltF4SendIdcancel) {

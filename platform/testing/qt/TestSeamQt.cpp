@@ -99,6 +99,8 @@ class QtDriver final : public DialogDriver {
 
   void Click(int id) override {
     QWidget* widget = Widget(id);
+    if (!widget->isEnabled()) return;  // takes no mouse input at all
+    CloseListUnlessOf(widget);
     QPoint at = widget->rect().center();
     const auto kind = Control(id).Kind();
     if (kind == ControlKind::RadioButton || kind == ControlKind::CheckBox) {
@@ -202,16 +204,24 @@ class QtDriver final : public DialogDriver {
 
   void CloseBox() override { Window()->close(); }
 
+  // F4 in the field, as on Windows: it opens the list, or closes it when
+  // it is open.
   void OpenDropDown(int id) override {
     auto* combo = qobject_cast<QComboBox*>(Widget(id));
     if (!combo || !combo->isEnabled()) return;
+    CloseListUnlessOf(combo);
+    if (combo->view()->isVisible()) {
+      combo->hidePopup();
+      return;
+    }
     combo->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(combo, Qt::Key_F4);
   }
 
   void PickItem(int id, int index) override {
     auto* combo = qobject_cast<QComboBox*>(Widget(id));
-    if (!combo || !combo->view()->isVisible()) return;
+    // An entry that is not there cannot be clicked: the list stays open.
+    if (!combo || !combo->view()->isVisible() || index < 0 || index >= combo->count()) return;
     QAbstractItemView* view = combo->view();
     view->setCurrentIndex(view->model()->index(index, 0));
     QTest::keyClick(view, Qt::Key_Return);
@@ -250,6 +260,12 @@ class QtDriver final : public DialogDriver {
     return control ? control->Id() : 0;
   }
 
+  int FocusedIndex() const override {
+    const QtControl* control = Window()->ControlOf(Window()->focusWidget());
+    if (!control) return -1;
+    return static_cast<int>(&control->Template() - m_dialog.Template().controls.data());
+  }
+
   std::vector<int> TabOrder() const override {
     QtDialog* window = Window();
     std::vector<int> order;
@@ -286,10 +302,23 @@ class QtDriver final : public DialogDriver {
   QtControl& Control(int id) const { return static_cast<QtControl&>(Window()->Control(id)); }
   QWidget* Widget(int id) const { return Control(id).Widget(); }
 
+  // A click on another control ends an open drop-down list (the focus
+  // leaves the box) and still lands, as the Win32 seam's posted click does.
+  static void CloseListUnlessOf(QWidget* widget) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup || popup->parentWidget() == widget) return;
+    if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget())) {
+      combo->hidePopup();
+    } else {
+      popup->close();
+    }
+  }
+
   // A person clicks into the control before typing; a disabled one takes nothing.
   QWidget* FocusInto(int id) {
     QWidget* widget = Widget(id);
     if (!widget->isEnabled()) return nullptr;
+    CloseListUnlessOf(widget);
     if (auto* combo = qobject_cast<QComboBox*>(widget); combo && combo->lineEdit()) {
       widget = combo->lineEdit();
     }

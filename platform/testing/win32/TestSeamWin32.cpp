@@ -200,7 +200,13 @@ void ReadAccessible(HWND window, ControlState* state) {
 
 class Win32Driver final : public DialogDriver {
  public:
-  explicit Win32Driver(CDialog& dialog) : m_dialog(dialog) {}
+  // Made as the dialog comes up, while the sibling order is still the
+  // template's (only a raise changes it).
+  explicit Win32Driver(CDialog& dialog) : m_dialog(dialog) {
+    for (HWND item = GetWindow(Window(), GW_CHILD); item; item = GetWindow(item, GW_HWNDNEXT)) {
+      m_items.push_back(item);
+    }
+  }
 
   void Click(int id) override {
     HWND target = Control(id).Window();
@@ -373,6 +379,15 @@ class Win32Driver final : public DialogDriver {
     return control ? GetDlgCtrlID(control->Window()) : 0;
   }
 
+  int FocusedIndex() const override {
+    for (HWND window = GetFocus(); window && window != Window(); window = GetParent(window)) {
+      for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i] == window) return static_cast<int>(i);
+      }
+    }
+    return -1;
+  }
+
   // The dialog manager's own walk, the one the Tab key takes.
   std::vector<int> TabOrder() const override {
     std::vector<int> order;
@@ -449,6 +464,7 @@ class Win32Driver final : public DialogDriver {
   }
 
   CDialog& m_dialog;
+  std::vector<HWND> m_items;  // every control, in template order
 };
 
 // Each test process gets a desktop of its own before its first window, so
