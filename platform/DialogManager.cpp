@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace platform::dialog {
 
@@ -83,6 +84,66 @@ std::optional<ArrowMove> ArrowTarget(std::span<const Item> items, std::size_t fr
   if (from >= items.size() || WantsArrows(items[from].kind)) return std::nullopt;
   const std::size_t target = NextGroupItem(items, from, previous);
   return ArrowMove{target, items[target].kind == ControlKind::RadioButton};
+}
+
+void DropDownList::Reset() {
+  m_selected = -1;
+  m_caret = 0;
+}
+
+void DropDownList::Inserted(int index, int count) {
+  if (count == 1) {
+    m_caret = 0;
+  } else if (index <= m_selected) {
+    ++m_selected;
+  }
+}
+
+void DropDownList::Select(int index, int count) {
+  if (index < 0 || index >= count) {
+    m_selected = -1;
+    return;
+  }
+  m_selected = m_caret = index;
+}
+
+void DropDownList::Picked(int index, int count) {
+  Select(index, count);
+  m_keepOnNextEdit = true;
+}
+
+void DropDownList::Edited(int match, bool open, int count) {
+  if (std::exchange(m_keepOnNextEdit, false)) return;
+  LookUp(match, open, count);
+}
+
+void DropDownList::Opened(int match, int count) {
+  LookUp(match, true, count);
+  if (match >= 0) m_keepOnNextEdit = false;
+}
+
+void DropDownList::LookUp(int match, bool open, int count) {
+  m_selected = open && match < count ? match : -1;
+  if (count > 0) m_caret = std::clamp(match, 0, count - 1);
+}
+
+std::optional<int> DropDownList::Arrow(bool up, int count) {
+  if (count <= 0) return std::nullopt;
+  // With the caret off the selection (after typing) the caret's entry is
+  // taken as it is.
+  const int target = m_selected != m_caret ? m_caret : m_caret + (up ? -1 : 1);
+  m_selected = m_caret = std::clamp(target, 0, count - 1);
+  m_keepOnNextEdit = true;
+  return m_selected;
+}
+
+int FindPrefix(std::span<const std::string> list, std::string_view text) {
+  if (text.empty()) return -1;
+  const std::string key = Folded(text);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (Folded(list[i]).starts_with(key)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 std::size_t SortedInsertIndex(std::span<const std::string> list, std::string_view text) {

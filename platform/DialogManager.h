@@ -57,6 +57,49 @@ struct ArrowMove {
 };
 std::optional<ArrowMove> ArrowTarget(std::span<const Item> items, std::size_t from, bool previous);
 
+// The list of a drop-down combo box keeps a selected entry (or none) and
+// a caret apart: typing into the field unselects the list but leaves the
+// caret on the entry the text begins, so the next arrow key picks that
+// entry itself; with an entry selected it picks the one above or below.
+class DropDownList {
+ public:
+  int Selected() const { return m_selected; }
+  int Caret() const { return m_caret; }
+
+  // The list emptied: nothing selected, the caret on the first entry.
+  void Reset();
+  // An entry inserted at index, count entries now: the selection moves
+  // with its entry, the caret stays where it is.
+  void Inserted(int index, int count);
+  // The program or a click selects index; out of range, none (the caret
+  // stays).
+  void Select(int index, int count);
+  // A click on an entry of the open list selects it.
+  void Picked(int index, int count);
+  // The field's text changed by a person: match is the first entry the
+  // text begins (none for an empty text). The open list selects it, the
+  // closed one nothing; the caret goes to it, or to the first entry. The
+  // first change after an arrow key or a click in the list leaves the
+  // list alone, as the reference dialog manager does.
+  void Edited(int match, bool open, int count);
+  // The list opens and looks the field's text up as an edit does, without
+  // exception; an entry found replaces the field's text.
+  void Opened(int match, int count);
+  // Up or Down: the entry now selected, none when the list is empty.
+  std::optional<int> Arrow(bool up, int count);
+
+ private:
+  void LookUp(int match, bool open, int count);
+
+  int m_selected = -1;
+  int m_caret = 0;
+  bool m_keepOnNextEdit = false;
+};
+
+// The first entry that text begins, without regard to case, as the list
+// looks an edited field's text up; none for an empty text.
+int FindPrefix(std::span<const std::string> list, std::string_view text);
+
 // Where a list sorted without regard to case takes text: after every
 // entry that does not sort after it.
 std::size_t SortedInsertIndex(std::span<const std::string> list, std::string_view text);

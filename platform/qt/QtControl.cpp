@@ -19,6 +19,9 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/DialogManager.h"
 #include "platform/Resources.h"
@@ -113,41 +116,39 @@ class DropDownCombo final : public QComboBox {
     lineEdit()->installEventFilter(this);
     QObject::connect(lineEdit(), &QLineEdit::textChanged, this,
                      [this](const QString& now) { m_fieldText = now; });
-    // What a person types selects no entry (the entry it begins, while
-    // the list is open), but the next arrow key starts from that entry.
+    // What a person types looks its text up in the list, as the arrow
+    // keys will start from there; the open list shows the entry found.
     QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& now) {
-      int match = -1;
-      for (int i = 0; i < count() && match < 0 && !now.isEmpty(); ++i) {
-        if (itemText(i).startsWith(now, Qt::CaseInsensitive)) match = i;
-      }
-      // Text typed into the closed box that matches nothing puts the caret
-      // on the first entry; an emptied field and the open list keep it.
       const bool open = view()->isVisible();
-      m_selection = open ? match : -1;
-      if (match >= 0 || (!open && !now.isEmpty())) m_caret = std::max(match, 0);
-      // Text typed into the closed box (an emptied field not) makes the
-      // next arrow key take the caret's entry itself.
-      if (!now.isEmpty() && !open) m_caretMoved = false;
+      m_list.Edited(dialog::FindPrefix(Entries(), now.toStdString()), open, count());
+      if (open) ShowInList(m_list.Selected());
     });
     view()->installEventFilter(this);
     view()->window()->installEventFilter(this);
     // An entry chosen while the box has the focus shows selected.
     QObject::connect(this, &QComboBox::activated, this, [this](int index) {
-      Selected(index);
+      m_list.Picked(index, count());
       SelectFieldIfFocused();
     });
   }
-  // The program selected an entry (or none).
-  void Selected(int index) {
-    m_selection = std::max(index, -1);
-    m_caret = std::max(index, 0);
-    m_caretMoved = false;
-  }
+  // The program or a click selected an entry (or none).
+  void Selected(int index) { m_list.Select(index, count()); }
+  void Emptied() { m_list.Reset(); }
+  void Inserted(int index) { m_list.Inserted(index, count()); }
   void showPopup() override {
     m_control.BeforeDropDown();
     // Opening the list keeps the field's text selected as the window's
     // handler left it.
-    const bool selected = lineEdit()->hasSelectedText();
+    bool selected = lineEdit()->hasSelectedText();
+    // The opening list looks the field's text up as typing does, and an
+    // entry found replaces the text whole.
+    const int match = dialog::FindPrefix(Entries(), currentText().toStdString());
+    m_list.Opened(match, count());
+    if (match >= 0 && currentText() != itemText(match)) {
+      setCurrentIndex(match);
+      setEditText(itemText(match));
+      selected = selected || hasFocus() || lineEdit()->hasFocus();
+    }
     QComboBox::showPopup();
     if (selected) lineEdit()->selectAll();
     m_control.AfterDropDown();
@@ -223,29 +224,29 @@ class DropDownCombo final : public QComboBox {
   }
 
  private:
-  // The entry above or below the selected one, shown in the field. With
-  // none selected (after typing) the caret's entry itself, unless an arrow
-  // key has moved the caret before: then the one above or below it.
+  // The entry the list's arrow rule picks, shown in the field.
   void Step(int step) {
-    if (count() == 0) return;
-    const int from = m_selection >= 0 ? m_selection : m_caret;
-    const bool onCaret = m_selection < 0 && !m_caretMoved;
-    const int index = std::clamp(onCaret ? from : from + step, 0, count() - 1);
-    m_selection = m_caret = index;
-    m_caretMoved = true;
-    setCurrentIndex(index);
-    setEditText(itemText(index));
-    if (view()->isVisible()) view()->setCurrentIndex(model()->index(index, modelColumn()));
+    const std::optional<int> index = m_list.Arrow(step < 0, count());
+    if (!index) return;
+    setCurrentIndex(*index);
+    setEditText(itemText(*index));
+    if (view()->isVisible()) ShowInList(*index);
     SelectFieldIfFocused();
+  }
+  void ShowInList(int index) {
+    view()->setCurrentIndex(index >= 0 ? model()->index(index, modelColumn()) : QModelIndex());
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> entries;
+    for (int i = 0; i < count(); ++i) entries.push_back(itemText(i).toStdString());
+    return entries;
   }
 
   QtDialog& m_dialog;
   QtControl& m_control;
   QString m_fieldText;  // the field's text before the current change
   bool m_typing = false;
-  int m_selection = -1;       // the list's selected entry; none after typing
-  int m_caret = 0;            // where the arrow keys start when none is
-  bool m_caretMoved = false;  // by an arrow key since the program's last selection
+  dialog::DropDownList m_list;
 };
 
 // A check box that tells a person's click from a check set from outside.
@@ -588,7 +589,7 @@ void QtControl::ResetContent() {
   const QSignalBlocker quiet(combo);
   combo->clear();
   combo->clearEditText();
-  static_cast<DropDownCombo*>(combo)->Selected(-1);
+  static_cast<DropDownCombo*>(combo)->Emptied();
 }
 
 int QtControl::AddString(const std::string& utf8) {
@@ -605,6 +606,7 @@ int QtControl::AddString(const std::string& utf8) {
   combo->insertItem(index, text);
   combo->setCurrentIndex(selected < 0 ? -1 : (selected >= index ? selected + 1 : selected));
   combo->setEditText(field);
+  static_cast<DropDownCombo*>(combo)->Inserted(index);
   return index;
 }
 

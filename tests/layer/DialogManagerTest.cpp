@@ -131,6 +131,67 @@ TEST(DialogManager, SortedInsertionIgnoresCaseAndGoesAfterEqualEntries) {
   EXPECT_EQ(platform::dialog::SortedInsertIndex({}, "x"), 0u);
 }
 
+// The drop-down list's selection and caret, over three entries.
+TEST(DialogManager, DropDownListArrowsTakeTheCaretsEntryWhenNoneIsSelected) {
+  using platform::dialog::DropDownList;
+  DropDownList list;
+  EXPECT_EQ(list.Arrow(false, 0), std::nullopt) << "an empty list picks nothing";
+  list.Inserted(0, 1);
+  list.Inserted(1, 2);
+  list.Inserted(2, 3);
+  EXPECT_THAT(list.Arrow(false, 3), Optional(0)) << "none selected: the caret's entry";
+  EXPECT_THAT(list.Arrow(false, 3), Optional(1));
+  EXPECT_THAT(list.Arrow(false, 3), Optional(2));
+  EXPECT_THAT(list.Arrow(false, 3), Optional(2)) << "no going round";
+  list.Select(1, 3);
+  EXPECT_THAT(list.Arrow(true, 3), Optional(0));
+  EXPECT_THAT(list.Arrow(true, 3), Optional(0));
+
+  list.Select(2, 3);
+  list.Edited(0, false, 3);  // the first edit after an arrow key: left alone
+  EXPECT_EQ(list.Selected(), 2);
+  list.Edited(1, false, 3);  // typed into the closed box
+  EXPECT_EQ(list.Selected(), -1);
+  EXPECT_EQ(list.Caret(), 1);
+  EXPECT_THAT(list.Arrow(true, 3), Optional(1));
+  list.Edited(2, false, 3);
+  list.Edited(-1, false, 3);  // no entry begins so, or emptied
+  EXPECT_THAT(list.Arrow(false, 3), Optional(0));
+  list.Edited(2, true, 3);
+  list.Edited(2, true, 3);  // typed into the open list
+  EXPECT_EQ(list.Selected(), 2);
+  list.Picked(0, 3);  // a click in the list, then typing
+  list.Edited(1, true, 3);
+  EXPECT_EQ(list.Selected(), 0);
+  list.Opened(1, 3);  // opening looks up whatever came before
+  EXPECT_EQ(list.Selected(), 1);
+  list.Edited(-1, true, 3);
+  EXPECT_EQ(list.Selected(), -1);
+  EXPECT_THAT(list.Arrow(true, 3), Optional(0)) << "the caret went to the first entry";
+
+  list.Select(1, 3);
+  list.Inserted(0, 4);  // the selection moves with its entry, the caret not
+  EXPECT_EQ(list.Selected(), 2);
+  EXPECT_EQ(list.Caret(), 1);
+  EXPECT_THAT(list.Arrow(false, 4), Optional(1));
+  list.Select(7, 4);  // out of range: none selected, the caret stays
+  EXPECT_EQ(list.Selected(), -1);
+  EXPECT_EQ(list.Caret(), 1);
+  list.Reset();
+  EXPECT_EQ(list.Selected(), -1);
+  EXPECT_EQ(list.Caret(), 0);
+}
+
+TEST(DialogManager, AnEditedTextFindsTheFirstEntryItBeginsWithoutRegardToCase) {
+  const std::vector<std::string> list = {"C:", "D: STICK", "d:", "Ä: LÖWE"};
+  EXPECT_EQ(platform::dialog::FindPrefix(list, "d"), 1);
+  EXPECT_EQ(platform::dialog::FindPrefix(list, "D: s"), 1);
+  EXPECT_EQ(platform::dialog::FindPrefix(list, "d:"), 1);
+  EXPECT_EQ(platform::dialog::FindPrefix(list, "ä: l"), 3);
+  EXPECT_EQ(platform::dialog::FindPrefix(list, "D: STICKS"), -1);
+  EXPECT_EQ(platform::dialog::FindPrefix(list, ""), -1);
+}
+
 TEST(DialogManager, DialogUnitsRoundAsMulDiv) {
   using platform::dialog::BaseUnitX;
   using platform::dialog::DluToPixelsX;

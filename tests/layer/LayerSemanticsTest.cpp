@@ -257,6 +257,45 @@ TEST_F(GroupRules, DropDownFieldNeverCompletesAndTakesOnlyWhatFits) {
   EXPECT_EQ(driver->State(kBox).text, "D: STICK");
 }
 
+// Up and Down in the closed drop-down box: with an entry selected they
+// pick the one above or below it; after typing the list has none selected
+// but its caret on the first entry the text begins (or on the first entry),
+// and the arrow picks that entry itself. The first edit after an arrow key
+// leaves the list as it was.
+TEST_F(GroupRules, ClosedDropDownArrowsStartFromWhatTheTypedTextFinds) {
+  CComboBox& box = dialog.Combo(kBox);
+  for (const char* entry : {"D: STICK", "E: ", "F:"}) box.AddString(entry);
+  const struct {
+    const char* typed;  // into the emptied field; nullptr: the program selects E:
+    Key key;
+    const char* shown;
+    const char* then;  // after the same key once more
+  } cases[] = {
+      {nullptr, Key::Down, "F:", "F:"},
+      {nullptr, Key::Up, "D: STICK", "D: STICK"},
+      {"e", Key::Down, "E: ", "F:"},
+      {"e", Key::Up, "E: ", "D: STICK"},
+      {"x", Key::Down, "D: STICK", "E: "},
+      {"f:", Key::Up, "F:", "E: "},
+      // Emptying the field is the first edit after the arrow keys above:
+      // the list keeps E: selected.
+      {"", Key::Down, "F:", "F:"},
+  };
+  for (const auto& c : cases) {
+    box.SetCurSel(1);
+    if (c.typed) {
+      driver->Clear(kBox);
+      driver->Type(kBox, c.typed);
+    } else {
+      driver->Click(kBox);
+    }
+    driver->Press(c.key);
+    EXPECT_EQ(driver->State(kBox).text, c.shown) << (c.typed ? c.typed : "selected");
+    driver->Press(c.key);
+    EXPECT_EQ(driver->State(kBox).text, c.then) << (c.typed ? c.typed : "selected");
+  }
+}
+
 class LayerSemantics : public ::testing::Test {
  protected:
   void SetUp() override {
