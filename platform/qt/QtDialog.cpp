@@ -115,11 +115,12 @@ QtDialog::QtDialog(const DialogTemplate& dialog, MessageSink& sink, QWidget* own
   // Win32 keeps the first created control at the top of the sibling order.
   for (auto& control : m_controls) {
     m_siblings.push_back(control.get());
-    if (!m_defaultButton && control->Kind() == ControlKind::PushButton &&
+    if (!m_templateDefault && control->Kind() == ControlKind::PushButton &&
         (control->Template().style & 0xF) == BS_DEFPUSHBUTTON) {
-      m_defaultButton = control.get();
+      m_templateDefault = control.get();
     }
   }
+  m_defaultButton = m_templateDefault;
 }
 
 QtDialog::~QtDialog() {
@@ -305,9 +306,9 @@ void QtDialog::FocusAsNextControl(QtControl& target, Qt::FocusReason reason) {
   // The text of an edit or of a combo box's field is selected.
   if (auto* field = target.Widget()->findChild<QLineEdit*>()) field->selectAll();
   if (auto* edit = qobject_cast<QLineEdit*>(target.Widget())) edit->selectAll();
-  // A push button reached so becomes the default one, and stays so while
-  // the focus goes on to controls that are no push buttons.
-  if (target.Kind() == ControlKind::PushButton) m_defaultButton = &target;
+  // A push button reached so becomes the default one; a control that is no
+  // push button gives the default back to the dialog's own.
+  m_defaultButton = target.Kind() == ControlKind::PushButton ? &target : m_templateDefault;
 }
 
 bool QtDialog::MoveByArrow(QtControl& from, bool previous) {

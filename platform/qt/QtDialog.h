@@ -85,7 +85,8 @@ class QtDialog final : public QDialog, public DialogPeer {
   std::vector<QtControl*> m_siblings;                  // sibling order, top first
   std::map<int, QtControl*> m_byId;
   std::map<int, QButtonGroup*> m_buttonGroups;
-  QtControl* m_defaultButton = nullptr;  // the push button Enter presses when focused
+  QtControl* m_templateDefault = nullptr;  // the template's BS_DEFPUSHBUTTON, if any
+  QtControl* m_defaultButton = nullptr;    // the push button Enter presses when focused
   QEventLoop* m_loop = nullptr;
   bool m_ended = false;
   QPainter* m_painter = nullptr;

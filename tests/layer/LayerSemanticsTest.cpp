@@ -481,6 +481,20 @@ TEST_F(LayerSemantics, EnterPressesTheFocusedButtonOnlyWhenItIsTheDefault) {
   EXPECT_THAT(dialog.log, ElementsAre("click 60", "IDOK", "click 60"));
 }
 
+// The button that Tab made the default stays so only while push buttons
+// have the focus: a control that is no push button gives the default back
+// to the dialog's own, and a click on the button then leaves Enter IDOK.
+TEST_F(LayerSemantics, FocusOnAControlThatIsNoButtonGivesTheDefaultBack) {
+  driver->Click(kSecond);
+  driver->Press(Key::Tab);      // Fehler
+  driver->Press(Key::BackTab);  // Zweiter, the default now
+  driver->Press(Key::BackTab);  // the drive box
+  ASSERT_EQ(driver->FocusedId(), kDrive);
+  driver->Click(kSecond);
+  driver->Press(Key::Enter);
+  EXPECT_THAT(dialog.log, ElementsAre("click 60", "click 60", "IDOK"));
+}
+
 // While the list is open the focus stays in the field: Down shows the next
 // entry, selected, so that a key replaces it; Escape closes only the list.
 TEST_F(LayerSemantics, OpenListArrowsShowEntriesInTheField) {
