@@ -112,6 +112,14 @@ std::string VolumeKey(const MountEntry& mount) {
   return key;
 }
 
+// The source part of a VolumeKey.
+std::string_view SourceOfKey(std::string_view key) {
+  const std::size_t first = key.find('\n');
+  const std::size_t second = key.find('\n', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return {};
+  return key.substr(first + 1, second - first - 1);
+}
+
 }  // namespace
 
 std::vector<Drive> ListDrives(const VolumeSource& volumes) {
@@ -171,6 +179,23 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes) {
         !held[index(it->second)]) {
       drive.letter = it->second;
       held[index(drive.letter)] = true;
+    }
+  }
+  // A stick that the desktop mounts or unmounts while it stays plugged is
+  // the same device under another key: it keeps its letter. (A stick
+  // mounted in place of another one, even under the same device name, is
+  // not: it takes a letter of its own.)
+  for (Drive& drive : others) {
+    if (drive.letter != 0 || !drive.mount.source.starts_with("/dev/")) continue;
+    for (const auto& [key, letter] : memory.given) {
+      const bool wasMounted = !key.starts_with('\n');
+      if (wasMounted != drive.mount.mountPoint.empty()) continue;
+      if (SourceOfKey(key) == drive.mount.source && letter >= 'D' && letter <= 'Z' &&
+          !held[index(letter)]) {
+        drive.letter = letter;
+        held[index(letter)] = true;
+        break;
+      }
     }
   }
   const auto firstLetter = [&](bool neverUsed) -> char {

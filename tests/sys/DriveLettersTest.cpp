@@ -260,6 +260,27 @@ TEST(DriveLetters, StickNobodyMountedIsListedAndMountedWhenUsed) {
                  {'D', DRIVE_REMOVABLE, "/media/anna/DATEN", "DATEN"},
                  {'E', DRIVE_REMOVABLE, "/media/anna/LOGGER", "LOGGER"}});
 
+  // The desktop unmounts it and mounts it again elsewhere: still E:, while
+  // a new stick takes a letter of its own.
+  FakeVolume later = logger;
+  volumes.Remount({root, mounted, logger});
+  ExpectLetters({{'C', DRIVE_FIXED, "/", ""},
+                 {'D', DRIVE_REMOVABLE, "/media/anna/DATEN", "DATEN"},
+                 {'E', DRIVE_REMOVABLE, "", "LOGGER"}});
+  later.mountPoint = "/media/anna/LOGGER1";
+  volumes.Remount({root, mounted, later});
+  ExpectLetters({{'C', DRIVE_FIXED, "/", ""},
+                 {'D', DRIVE_REMOVABLE, "/media/anna/DATEN", "DATEN"},
+                 {'E', DRIVE_REMOVABLE, "/media/anna/LOGGER1", "LOGGER"}});
+  // Another stick mounted in its place under the same device name is new.
+  FakeVolume other = later;
+  other.mountPoint = "/media/anna/OTHER";
+  other.label = "OTHER";
+  volumes.Remount({root, mounted, other});
+  ExpectLetters({{'C', DRIVE_FIXED, "/", ""},
+                 {'D', DRIVE_REMOVABLE, "/media/anna/DATEN", "DATEN"},
+                 {'F', DRIVE_REMOVABLE, "/media/anna/OTHER", "OTHER"}});
+
   // A refused mount fails the path as a missing drive would not: with the
   // reason the system gave.
   FakeVolumeSource refusing({root, logger});
