@@ -10,6 +10,7 @@ RAVIK_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   util-linux
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  weston qt6-wayland
 )
 
 ravik_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
