@@ -69,7 +69,9 @@ put_hex() { write_hex "$3" "$1/$2" && sync -f "$1/$2"; }
 # unmounts it.
 look() {
   local device fs
-  device=$(findmnt -n -o SOURCE --target "$1") fs=$(findmnt -n -o FSTYPE --target "$1") || return 1
+  # The top one, should a mount of a pulled stick still be under it.
+  device=$(findmnt -n -o SOURCE --mountpoint "$1" | tail -n 1) fs=$(findmnt -n -o FSTYPE --mountpoint "$1" | tail -n 1)
+  [[ -n $device && -n $fs ]] || { echo "nothing mounted at $1"; return 1; }
   umount "$1" || return 1
   mkdir -p /run/look && mount -t "$fs" -o ro "$device" /run/look || return 1
   local file

@@ -164,7 +164,8 @@ scenario_full() {
   plug full "$image"
   if ! check "$tag: filled to the last cluster" "" \
     "plug_mount LOGGER $fs logger >/dev/null && $(stick_files_in_guest "$point") &&
-     { cat /dev/zero >$point/RECORD.LOG 2>/dev/null; sync; df -B1 --output=avail $point | tail -n 1 | tr -d ' ' | grep -qx 0; }"; then
+     { cat /dev/zero >$point/RECORD.LOG 2>/dev/null; sync; free=\$(df -B1 --output=avail $point | tail -n 1 | tr -d ' ');
+       echo \"\$free bytes free, RECORD.LOG \$(stat -c %s $point/RECORD.LOG) bytes\"; ((free == 0)); }"; then
     pull full
     return 1
   fi
@@ -338,6 +339,27 @@ run_scenarios() {
   done
 }
 
+# --fifo: for working on a scenario by hand, the booted guest takes
+# commands from the FIFO build/media/commands, one a line (a leading "!"
+# runs it on the host, with plug and pull), and answers in
+# build/media/answers; "quit" ends it.
+serve_fifo() {
+  local line t0
+  rm -f "$WORK/commands" && mkfifo "$WORK/commands" && : >"$WORK/answers"
+  log "waiting for commands in $WORK/commands"
+  while :; do
+    while IFS= read -r line; do
+      [[ $line == quit ]] && return 0
+      t0=$(now_ms)
+      {
+        echo "### $line"
+        if [[ $line == '!'* ]]; then eval "${line#!}"; else guest "$line"; fi
+        echo "### status $? after $(seconds_since "$t0") s"
+      } >>"$WORK/answers" 2>&1
+    done <"$WORK/commands"
+  done
+}
+
 main() {
   local started
   started=$(now_ms)
@@ -354,6 +376,10 @@ main() {
   boot || exit 1
   log "kernel $KERNEL_VERSION booted under qemu (TCG) in $(seconds_since "$booting") s"
   : >"$RUN/scenarios.log"
+  if [[ ${1-} == --fifo ]]; then
+    serve_fifo
+    return
+  fi
   run_scenarios "$@"
   shutdown_guest
 
