@@ -43,6 +43,9 @@ class CFileException : public std::exception {
   // replaced the old file: the old content is gone, and the medium has not
   // confirmed that the new one lasts.
   bool m_replaced = false;
+  // Set by a save that failed where there was no file to replace: nothing
+  // was there before, and nothing is there now.
+  bool m_noOldFile = false;
 
   // The cause in one German sentence, for the error box.
   const char* Reason() const noexcept;

@@ -9,7 +9,8 @@ RAVIK_PACKAGES=(
   fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick
   util-linux
-  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-dbusmock
+  desktop-file-utils appstream
   weston qt6-wayland
 )
 

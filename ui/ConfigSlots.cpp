@@ -25,6 +25,16 @@ std::string Quoted(int slot) {
   return "Datei '" + ConfigSlotFileName(slot) + "'";
 }
 
+std::string NotCreated(int slot) {
+  return Quoted(slot) +
+         " konnte nicht erstellt werden!\nLaufwerk gewählt? Schreibschutz vorhanden?";
+}
+
+std::string NotRead(int slot) {
+  return Quoted(slot) +
+         " konnte nicht gelesen werden!\nLaufwerk gewählt? Leseberechtigung vorhanden?";
+}
+
 }  // namespace
 
 void CRavik1Dlg::OnSaveButton(UINT id) {
@@ -42,12 +52,14 @@ void CRavik1Dlg::SaveConfigSlot(int slot) {
   CString drive;
   GetDlgItemText(IDC_DRIVE, drive);
   const std::string path = ConfigSlotPath(drive, slot);
+  if (!DriveIsAsListed(drive)) {
+    MessageBox(NotCreated(slot), "Fehler", MB_ICONERROR);
+    return;
+  }
 
   try {
     if (!WriteSlotFile(path, EncodeConfigRecord(m_settings, name))) {
-      MessageBox(Quoted(slot) +
-                     " konnte nicht erstellt werden!\nLaufwerk gewählt? Schreibschutz vorhanden?",
-                 "Fehler", MB_ICONERROR);
+      MessageBox(NotCreated(slot), "Fehler", MB_ICONERROR);
     }
   } catch (const CFileException& failure) {
     if (failure.m_replaced) {
@@ -60,7 +72,8 @@ void CRavik1Dlg::SaveConfigSlot(int slot) {
     } else {
       // The slot file is replaced only once the new one is safely written.
       MessageBox(Quoted(slot) + " konnte nicht geschrieben werden!\n" + failure.Reason() +
-                     "\nDie bisherige Datei ist unverändert.",
+                     (failure.m_noOldFile ? "\nEs wurde keine Datei angelegt."
+                                          : "\nDie bisherige Datei ist unverändert."),
                  "Fehler", MB_ICONERROR);
     }
   }
@@ -70,6 +83,10 @@ void CRavik1Dlg::LoadConfigSlot(int slot) {
   CString drive;
   GetDlgItemText(IDC_DRIVE, drive);
   const std::string path = ConfigSlotPath(drive, slot);
+  if (!DriveIsAsListed(drive)) {
+    MessageBox(NotRead(slot), "Fehler", MB_ICONERROR);
+    return;
+  }
 
   SlotReadResult read;
   try {
@@ -81,9 +98,7 @@ void CRavik1Dlg::LoadConfigSlot(int slot) {
     return;
   }
   if (read.status == SlotReadStatus::OpenFailed) {
-    MessageBox(Quoted(slot) +
-                   " konnte nicht gelesen werden!\nLaufwerk gewählt? Leseberechtigung vorhanden?",
-               "Fehler", MB_ICONERROR);
+    MessageBox(NotRead(slot), "Fehler", MB_ICONERROR);
     return;
   }
   // A file shorter than a record is no record: ignored without a word.

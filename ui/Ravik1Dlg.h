@@ -2,6 +2,9 @@
 // and repeat count, the stick's drive, and the three configuration slots.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "config/LoggerSettings.h"
 #include "platform/Dialog.h"
 
@@ -43,6 +46,8 @@ class CRavik1Dlg : public CDialog {
   // Drive list.
   void FillDriveList();
   void OnDropdownDrive();
+  // Whether the drive text still names the volume the list showed for it.
+  bool DriveIsAsListed(const CString& driveText) const;
 
   // Configuration slots.
   void OnSaveButton(UINT id);
@@ -60,4 +65,12 @@ class CRavik1Dlg : public CDialog {
 
   HICON m_hIcon;
   LoggerSettings m_settings{};
+  // The entries of the last opened drive list, each with the label it
+  // showed (in the code page).
+  struct ListedDrive {
+    std::string text;
+    std::string root;
+    std::string label;
+  };
+  std::vector<ListedDrive> m_listedDrives;
 };

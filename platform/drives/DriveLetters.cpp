@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string_view>
@@ -103,7 +104,12 @@ std::pair<unsigned, unsigned> DeviceKey(const MountEntry& mount) {
 // What tells one volume from another between two calls: where it is
 // mounted and what is mounted there.
 std::string VolumeKey(const MountEntry& mount) {
-  return mount.mountPoint + '\n' + mount.source + '\n' + mount.root;
+  std::string key = mount.mountPoint;
+  for (const std::string* part : {&mount.source, &mount.root}) {
+    key.push_back('\n');
+    key.append(*part);
+  }
+  return key;
 }
 
 }  // namespace
@@ -131,48 +137,82 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes) {
       others.push_back(Drive{0, type, mount});
     }
   }
+  // Sticks nobody has mounted yet, unless a mount shows them already.
+  std::set<std::string> mountedSources;
+  for (const MountEntry& mount : mounts) mountedSources.insert(mount.source);
+  for (const MountEntry& volume : volumes.Unmounted()) {
+    if (volume.mountPoint.empty() && !mountedSources.contains(volume.source)) {
+      others.push_back(Drive{0, DRIVE_REMOVABLE, volume});
+    }
+  }
   std::stable_sort(others.begin(), others.end(), [](const Drive& a, const Drive& b) {
     const int rankA = RankOf(a.type), rankB = RankOf(b.type);
-    return rankA != rankB ? rankA < rankB : a.mount.mountPoint < b.mount.mountPoint;
+    if (rankA != rankB) return rankA < rankB;
+    const bool unmountedA = a.mount.mountPoint.empty(), unmountedB = b.mount.mountPoint.empty();
+    if (unmountedA != unmountedB) return unmountedB;
+    return unmountedA ? a.mount.source < b.mount.source : a.mount.mountPoint < b.mount.mountPoint;
   });
 
   // A volume mounted twice keeps the letter of its first place.
-  std::erase_if(
-      others, [&](const Drive& drive) { return !lettered.insert(DeviceKey(drive.mount)).second; });
+  std::erase_if(others, [&](const Drive& drive) {
+    return !drive.mount.mountPoint.empty() && !lettered.insert(DeviceKey(drive.mount)).second;
+  });
 
-  // Volumes lettered before keep their letters; then the new ones, in the
-  // order above, take the first free letters.
-  std::map<std::string, char>& given = volumes.GivenLetters();
+  // Volumes lettered before keep their letters. The new ones, in the order
+  // above, take the first letters no volume has had from this source; only
+  // when none is left, the first free ones.
+  VolumeSource::LetterMemory& memory = volumes.Letters();
   std::array<bool, 26> held{};  // by letter, A: first
-  const auto taken = [&](char letter) -> bool& {
-    return held[static_cast<std::size_t>(letter - 'A')];
-  };
-  taken('C') = true;
+  const auto index = [](char letter) { return static_cast<std::size_t>(letter - 'A'); };
+  held[index('C')] = true;
   for (Drive& drive : others) {
-    const auto it = given.find(VolumeKey(drive.mount));
-    if (it != given.end() && it->second >= 'D' && it->second <= 'Z' && !taken(it->second)) {
+    const auto it = memory.given.find(VolumeKey(drive.mount));
+    if (it != memory.given.end() && it->second >= 'D' && it->second <= 'Z' &&
+        !held[index(it->second)]) {
       drive.letter = it->second;
-      taken(drive.letter) = true;
+      held[index(drive.letter)] = true;
     }
   }
-  char next = 'D';
+  const auto firstLetter = [&](bool neverUsed) -> char {
+    for (char letter = 'D'; letter <= 'Z'; ++letter) {
+      if (!held[index(letter)] && !(neverUsed && memory.used[index(letter)])) return letter;
+    }
+    return 0;
+  };
   for (Drive& drive : others) {
     if (drive.letter != 0) continue;
-    while (next <= 'Z' && taken(next)) ++next;
-    if (next > 'Z') break;
-    drive.letter = next;
-    taken(next) = true;
+    char letter = firstLetter(true);
+    if (letter == 0) letter = firstLetter(false);
+    if (letter == 0) break;
+    drive.letter = letter;
+    held[index(letter)] = true;
   }
   std::erase_if(others, [](const Drive& drive) { return drive.letter == 0; });
   std::sort(others.begin(), others.end(),
             [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
 
-  given.clear();  // the letters of volumes that went away are free again
+  memory.given.clear();  // volumes that went away are forgotten; their letters stay used
   for (Drive& drive : others) {
-    given[VolumeKey(drive.mount)] = drive.letter;
+    memory.given[VolumeKey(drive.mount)] = drive.letter;
+    memory.used[index(drive.letter)] = true;
     drives.push_back(std::move(drive));
   }
   return drives;
+}
+
+std::string VolumeSource::Mount(const MountEntry&, int* error) const {
+  *error = ENODEV;  // nothing here can mount
+  return {};
+}
+
+std::string MountDrive(const Drive& drive, const VolumeSource& volumes, int* error) {
+  std::string mountPoint = volumes.Mount(drive.mount, error);
+  if (mountPoint.empty()) return {};
+  MountEntry mounted = drive.mount;
+  mounted.mountPoint = mountPoint;
+  mounted.root.assign(1, '/');  // the whole file system
+  volumes.Letters().given[VolumeKey(mounted)] = drive.letter;
+  return mountPoint;
 }
 
 const Drive* DriveTable::Find(char letter) const {

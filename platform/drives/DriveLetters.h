@@ -21,8 +21,8 @@ struct Drive {
 };
 
 // C: is the root file system. From D: on, the volumes a person would store
-// on, removable ones first, then CD-ROMs, fixed, undetermined and RAM
-// disks, each kind by mount point; network volumes come last so that they
+// on, removable ones first (those not mounted yet after the mounted ones), then CD-ROMs, fixed,
+// undetermined and RAM disks, each kind by mount point; network volumes come last so that they
 // never take a letter from a local one. Letters end at Z:. A volume seen by
 // an earlier call on the same source keeps its letter, and the letter of a
 // volume that went away is free again; the list is in letter order.
@@ -46,6 +46,10 @@ class DriveTable {
 
 // The drive of a letter (either case); nullopt when it has none.
 std::optional<Drive> FindDrive(char letter, const VolumeSource& volumes);
+
+// Mounts the volume of a drive that is not mounted yet; the drive keeps its
+// letter where it is mounted now. The mount point, or "" with *error set.
+std::string MountDrive(const Drive& drive, const VolumeSource& volumes, int* error);
 
 // The drive of a root of two characters, a letter and a colon.
 std::optional<Drive> FindDriveOfRoot(const char* root, const VolumeSource& volumes);

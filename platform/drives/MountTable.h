@@ -13,10 +13,10 @@ struct MountEntry {
   int parentId = 0;
   unsigned major = 0;  // the file system's device number; 0 for one without a block device
   unsigned minor = 0;
-  std::string root;        // the folder of the file system that is mounted here; "/" for all of it
-  std::string mountPoint;  // where it is mounted
-  std::string fsType;      // "vfat", "ext4", "fuse.sshfs" ...
-  std::string source;      // "/dev/sdb1", "server:/export", "tmpfs" ...
+  std::string root = {};        // the folder of the file system mounted here; "/" for all of it
+  std::string mountPoint = {};  // where it is mounted
+  std::string fsType = {};      // "vfat", "ext4", "fuse.sshfs" ...
+  std::string source = {};      // "/dev/sdb1", "server:/export", "tmpfs" ...
 };
 
 // The entries in the order of the text; a line that is not well-formed is

@@ -75,6 +75,12 @@ MappedPath MapWindowsPath(std::string_view windowsPath, const VolumeSource& volu
     const std::optional<Drive> drive = FindDrive(windowsPath[0], volumes);
     if (!drive) return {{}, ENOENT};
     base = drive->mount.mountPoint;
+    if (base.empty()) {
+      // A stick nobody has mounted yet: mounted now, as a file manager would.
+      int error = 0;
+      base = MountDrive(*drive, volumes, &error);
+      if (base.empty()) return {{}, error != 0 ? error : EIO};
+    }
     rest = windowsPath.substr(2);
   } else if (windowsPath.size() >= 2 && IsSeparator(windowsPath[0]) &&
              IsSeparator(windowsPath[1])) {

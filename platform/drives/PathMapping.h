@@ -20,7 +20,7 @@ struct MappedPath {
 // root. A drive part that is not a single letter and a colon, a letter
 // with no volume, a UNC path, a character Windows forbids in a name
 // (<>:"|?* and controls) or a full Windows path of 260 characters or more
-// fails.
+// fails. A drive whose stick nobody has mounted yet is mounted first.
 MappedPath MapWindowsPath(std::string_view windowsPath, const VolumeSource& volumes);
 
 }  // namespace platform::drives

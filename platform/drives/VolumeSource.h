@@ -2,9 +2,11 @@
 // running machine (linux/SystemVolumes.cpp); in tests a made-up set.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/drives/MountTable.h"
 
@@ -30,14 +32,27 @@ class VolumeSource {
   // The absolute working directory; "" when it cannot be told.
   virtual std::string WorkingDirectory() const = 0;
 
-  // The letters the drive services gave this source's volumes when they
-  // last looked, by volume (DriveLetters.cpp keeps it). A letter stays with
-  // its volume while it is mounted, so a letter a person picked never moves
-  // to another stick under them.
-  std::map<std::string, char>& GivenLetters() const { return m_givenLetters; }
+  // Removable file systems that the system knows but nobody has mounted,
+  // each as an entry with no mount point whose source is the device; none
+  // where nothing tells of them.
+  virtual std::vector<MountEntry> Unmounted() const { return {}; }
+  // Mounts one of those, without asking anybody anything; its mount point,
+  // or "" with *error set.
+  virtual std::string Mount(const MountEntry& volume, int* error) const;
+
+  // What the drive services remember of the letters they gave this
+  // source's volumes (DriveLetters.cpp keeps it): a letter stays with its
+  // volume while it is mounted, and the letter of a volume that went away
+  // goes to no other volume while letters never given are left. So a letter
+  // a person picked never moves to another stick under them.
+  struct LetterMemory {
+    std::map<std::string, char> given;  // by volume, the volumes seen last time
+    std::array<bool, 26> used{};        // by letter, A: first: given to any volume so far
+  };
+  LetterMemory& Letters() const { return m_letters; }
 
  private:
-  mutable std::map<std::string, char> m_givenLetters;
+  mutable LetterMemory m_letters;
 };
 
 }  // namespace platform::drives

@@ -167,7 +167,9 @@ void CFile::Write(const void* buffer, UINT count) {
   if (const int failure = m_state->save->Write(buffer, count)) {
     // A failed write ends the save; the old file stays as it was.
     const std::unique_ptr<State> state = std::move(m_state);
-    throw CFileException(CFileException::CauseOfError(failure), failure, state->name.c_str());
+    CFileException raised(CFileException::CauseOfError(failure), failure, state->name.c_str());
+    raised.m_noOldFile = !state->save->Replaces();
+    throw raised;
   }
 }
 
@@ -186,6 +188,7 @@ void CFile::Close() {
     CFileException raised(CFileException::CauseOfError(outcome.error), outcome.error,
                           state->name.c_str());
     raised.m_replaced = outcome.replaced;
+    raised.m_noOldFile = !state->save->Replaces();
     throw raised;
   }
 }

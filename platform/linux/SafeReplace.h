@@ -3,6 +3,10 @@
 // is renamed over the old file; the folder is flushed last. Any failure up
 // to the rename leaves the old file byte for byte as it was and removes
 // the temporary file.
+//
+// A full medium has no room for the temporary file. A slot file that is
+// already there is then rewritten where it lies, which needs no new space
+// for a record that fits in the file's first sector.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +24,14 @@ class SafeReplace {
 
   // Checks that target may be replaced (its folder exists; an existing
   // target is a regular file that may be written) and creates the
-  // temporary file beside it, with the old file's mode and owner. Nothing
-  // is created when a check fails. Returns 0 or an errno.
+  // temporary file beside it, with the old file's mode and owner, or for a
+  // new file the mode the umask leaves of 0666. Temporary files that an
+  // interrupted save left in the folder are removed first. Nothing is
+  // created when a check fails. Returns 0 or an errno.
   int Begin(const std::string& target);
+
+  // Whether there was a file to replace.
+  bool Replaces() const { return m_exists; }
 
   // Writes all count bytes to the temporary file; 0 or an errno. After a
   // failure the replacement is abandoned.
@@ -39,9 +48,17 @@ class SafeReplace {
   void Abandon() noexcept;
 
  private:
+  // Falls back to rewriting the old file in place when the medium has no
+  // room for the temporary file and there is an old file to rewrite.
+  bool CanRewriteInPlace(int error) const;
+  Outcome RewriteInPlace(int whyNotReplaced);
+
   int m_fd = -1;
-  std::string m_target;  // a symbolic link is followed to the file it names
+  bool m_exists = false;
+  bool m_inPlace = false;
+  std::string m_target;   // a symbolic link is followed to the file it names
   std::string m_temp;
+  std::string m_content;  // every byte written so far
 };
 
 }  // namespace platform::sys

@@ -159,9 +159,27 @@ class MachineVolumes final : public VolumeSource {
         label = LabelFromByLabelLinks(*device);
       }
     }
+    // Without udev (no /dev/disk/by-label), the desktop's service may know.
+    if (!answered && label.empty() && g_volumeService && mount.source.starts_with("/dev/")) {
+      label = g_volumeService->Label(mount.source);
+    }
     // FAT pads its labels with spaces; Windows shows them without.
     while (!label.empty() && label.back() == ' ') label.pop_back();
     return label;
+  }
+
+  std::vector<MountEntry> Unmounted() const override {
+    std::vector<MountEntry> entries;
+    if (!g_volumeService) return entries;
+    for (const VolumeService::Volume& volume : g_volumeService->RemovableVolumes()) {
+      if (!volume.mounted) entries.push_back({.fsType = volume.fsType, .source = volume.device});
+    }
+    return entries;
+  }
+
+  std::string Mount(const MountEntry& volume, int* error) const override {
+    if (!g_volumeService) return VolumeSource::Mount(volume, error);
+    return g_volumeService->Mount(volume.source, error);
   }
 
   std::string WorkingDirectory() const override {

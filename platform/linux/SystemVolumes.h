@@ -1,9 +1,35 @@
 // The mounted volumes the Linux drive and file services work over.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/drives/VolumeSource.h"
 
 namespace platform::sys {
+
+// The desktop's volume service (udisks2): what it knows of the file
+// systems on removable drives, mounted or not, and mounting one without
+// asking anybody anything. The Qt backend sets one when the program starts;
+// without it the drive services see what is mounted, and labels come from
+// the kernel and udev alone.
+class VolumeService {
+ public:
+  virtual ~VolumeService() = default;
+  struct Volume {
+    std::string device;  // "/dev/sdb1"
+    std::string fsType;
+    std::string label;
+    bool mounted = false;
+  };
+  virtual std::vector<Volume> RemovableVolumes() const = 0;
+  // The label of the file system on device; "" when it has none or the
+  // service does not know it.
+  virtual std::string Label(const std::string& device) const = 0;
+  // The mount point, or "" with *error set (EACCES when refused).
+  virtual std::string Mount(const std::string& device, int* error) const = 0;
+};
+inline const VolumeService* g_volumeService = nullptr;
 
 // The running machine: /proc/self/mountinfo, /sys, the labels.
 const drives::VolumeSource& SystemVolumeSource();

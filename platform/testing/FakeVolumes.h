@@ -29,6 +29,9 @@ struct FakeVolume {
   bool removable = false;
   std::string label = {};
   std::string root = "/";  // the folder of the file system mounted here
+  // With no mountPoint: a stick the system knows but nobody has mounted;
+  // mounting it puts it here.
+  std::string mountsAt = {};
 };
 
 // Escapes a field as the kernel does in mountinfo.
@@ -65,6 +68,7 @@ inline std::string BuildMountInfo(const std::vector<FakeVolume>& volumes) {
   std::string text;
   for (std::size_t i = 0; i < volumes.size(); ++i) {
     const FakeVolume& v = volumes[i];
+    if (v.mountPoint.empty()) continue;  // not mounted
     const auto [major, minor] = FakeDeviceNumber(volumes, i);
     const std::size_t id = 20 + i;
     // The parent is the latest mount before it that holds its mount point.
@@ -96,35 +100,69 @@ class FakeVolumeSource : public VolumeSource {
   // Makes volumes the ones mounted now, as sticks come and go under a
   // running program: the letters given so far stay with their volumes.
   void Remount(const std::vector<FakeVolume>& volumes, std::string cwd = "/") {
-    mountInfo = BuildMountInfo(volumes);
     workingDirectory = std::move(cwd);
+    Apply(volumes);
+  }
+
+  std::string MountInfo() const override { return mountInfo; }
+  // Mounting changes what is mounted, not what the test arranged.
+  void Apply(const std::vector<FakeVolume>& volumes) const {
+    current = volumes;
+    mountInfo = BuildMountInfo(volumes);
     devices.clear();
     labels.clear();
     for (const FakeVolume& v : volumes) {
       if (v.source.starts_with("/dev/")) {
         devices[v.source] = BlockDeviceInfo{v.source.substr(v.source.rfind('/') + 1), v.removable};
       }
-      labels[v.mountPoint] = v.label;
+      labels[v.mountPoint.empty() ? v.source : v.mountPoint] = v.label;
     }
   }
 
-  std::string MountInfo() const override { return mountInfo; }
   std::optional<BlockDeviceInfo> BlockDevice(const MountEntry& mount) const override {
     const auto it = devices.find(mount.source);
     if (it == devices.end()) return std::nullopt;
     return it->second;
   }
   std::string Label(const MountEntry& mount) const override {
-    const auto it = labels.find(mount.mountPoint);
+    const auto it = labels.find(mount.mountPoint.empty() ? mount.source : mount.mountPoint);
     return it == labels.end() ? std::string() : it->second;
   }
   std::string WorkingDirectory() const override { return workingDirectory; }
+  std::vector<MountEntry> Unmounted() const override {
+    std::vector<MountEntry> entries;
+    for (const FakeVolume& v : current) {
+      if (v.mountPoint.empty()) entries.push_back({.fsType = v.fsType, .source = v.source});
+    }
+    return entries;
+  }
+  // Mounts as udisks2 would, or fails with mountError when that is set.
+  std::string Mount(const MountEntry& volume, int* error) const override {
+    ++mountCalls;
+    if (mountError != 0) {
+      *error = mountError;
+      return {};
+    }
+    auto volumes = current;
+    for (FakeVolume& v : volumes) {
+      if (v.mountPoint.empty() && v.source == volume.source && !v.mountsAt.empty()) {
+        v.mountPoint = v.mountsAt;
+        Apply(volumes);
+        return v.mountPoint;
+      }
+    }
+    *error = ENODEV;
+    return {};
+  }
 
   // Open for tests that write a mount table of their own.
-  std::string mountInfo;
-  std::map<std::string, BlockDeviceInfo> devices;  // by source
-  std::map<std::string, std::string> labels;       // by mount point
+  mutable std::string mountInfo;
+  mutable std::map<std::string, BlockDeviceInfo> devices;  // by source
+  mutable std::map<std::string, std::string> labels;       // by mount point, or source
   std::string workingDirectory = "/";
+  mutable std::vector<FakeVolume> current;
+  int mountError = 0;
+  mutable int mountCalls = 0;
 };
 
 // Makes source the one the drive and file services use, process-wide, for

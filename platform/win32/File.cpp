@@ -30,6 +30,15 @@ void Report(CFileException* error, unsigned long osError, const char* fileName) 
                        static_cast<long>(osError), name.c_str());
 }
 
+[[noreturn]] void RaiseFromSave(unsigned long osError, bool replaced,
+                                const platform::sys::SafeReplace& save, const std::string& name) {
+  CFileException raised(CFileException::CauseOfError(static_cast<int>(osError)),
+                        static_cast<long>(osError), name.c_str());
+  raised.m_replaced = replaced;
+  raised.m_noOldFile = !save.Replaces();
+  throw raised;
+}
+
 // The absolute path of a Windows path, as CFile makes it before opening;
 // 0 or the error that stops it.
 unsigned long FullPath(const std::wstring& path, std::wstring* full) {
@@ -184,7 +193,7 @@ void CFile::Write(const void* buffer, UINT count) {
   if (const unsigned long failure = m_state->save->Write(buffer, count)) {
     // A failed write ends the save; the old file stays as it was.
     const std::unique_ptr<State> state = std::move(m_state);
-    Raise(failure, state->name);
+    RaiseFromSave(failure, false, *state->save, state->name);
   }
 }
 
@@ -196,5 +205,6 @@ void CFile::Close() {
       Raise(GetLastError(), state->name);
     return;
   }
-  if (const unsigned long failure = state->save->Commit()) Raise(failure, state->name);
+  const platform::sys::SafeReplace::Outcome outcome = state->save->Commit();
+  if (outcome.error != 0) RaiseFromSave(outcome.error, outcome.replaced, *state->save, state->name);
 }

@@ -11,6 +11,10 @@ const SysCalls kSystemCalls{
       return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     },
+    [](const wchar_t* path) {
+      return CreateFileW(path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    },
     [](HANDLE file, void* buffer, WinDword count, WinDword* moved) {
       return ReadFile(file, buffer, count, moved, nullptr);
     },

@@ -12,6 +12,8 @@ struct SysCalls {
   HANDLE (*openRead)(const wchar_t* path);
   // A new file for reading and writing, shared with nobody.
   HANDLE (*createNew)(const wchar_t* path);
+  // An existing file for writing, shared with nobody.
+  HANDLE (*openWrite)(const wchar_t* path);
   BOOL (*read)(HANDLE file, void* buffer, WinDword count, WinDword* moved);
   BOOL (*write)(HANDLE file, const void* buffer, WinDword count, WinDword* moved);
   BOOL (*flush)(HANDLE file);

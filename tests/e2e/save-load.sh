@@ -272,15 +272,23 @@ main() {
   local ravik drive_of_mount
   ravik=$(realpath "$1") && drive_of_mount=$(realpath "$2") || exit 1
   out=$(realpath -m "$3")/save-load
-  local tool
+  local tool namespace
   for tool in Xvfb xdotool xwininfo import unshare timeout od; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
   done
   for tool in "$ravik" "$drive_of_mount"; do
     [[ -x $tool ]] || { log "FAIL - $tool is not an executable"; exit 1; }
   done
-  if ! unshare -Urm true 2>/dev/null; then
-    skip "the kernel refuses 'unshare -Urm' (no user namespaces here: switched off, or the process runs in a chroot), so no private stick can be mounted"
+  # The stick is mounted in a mount namespace of the test's own. Without
+  # root that takes a user namespace, which the kernel refuses in a chroot;
+  # root needs none, and so also runs the test in a fresh system's chroot.
+  namespace=(unshare -Urm)
+  if ! "${namespace[@]}" true 2>/dev/null; then
+    if ((EUID == 0)) && unshare -m true 2>/dev/null; then
+      namespace=(unshare -m)
+    else
+      skip "the kernel refuses 'unshare -Urm' (no user namespaces here: switched off, or the process runs in a chroot), so no private stick can be mounted"
+    fi
   fi
 
   local started
@@ -303,7 +311,7 @@ main() {
   log "Xvfb on display $display (pid $xvfb_pid)"
 
   export out display
-  timeout -k 3 "$INNER_TIMEOUT_S" unshare -Urm bash "$0" --inside "$ravik" "$drive_of_mount" &
+  timeout -k 3 "$INNER_TIMEOUT_S" "${namespace[@]}" bash "$0" --inside "$ravik" "$drive_of_mount" &
   inner_pid=$!
   local rc=0
   wait "$inner_pid" || rc=$?

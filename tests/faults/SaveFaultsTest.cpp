@@ -144,7 +144,13 @@ const SaveFault kSaveFaults[] = {
      kCreateFailed,
      false,
      "d-pulled"},
-    {"NoSpaceOnWrite", {}, Arm<ScopedFault>(SysCall::write, ENOSPC), {}, WriteFailed(kFull)},
+    // No room for the temporary file: the slot file is rewritten in place.
+    {"NoSpaceOnWrite", {}, Arm<ScopedFault>(SysCall::write, ENOSPC), {}, "", true},
+    {"NoSpaceAndTheSlotFileWillNotOpen",
+     {},
+     Both(Arm<ScopedFault>(SysCall::write, ENOSPC), Arm<ScopedFault>(SysCall::open, EIO)),
+     {},
+     WriteFailed(kFull)},
     {"FullTmpfsStick",
      [](SaveFaultTest& t) {
        MountTmpfs(t.StickFolder(), "size=8k");
@@ -157,7 +163,8 @@ const SaveFault kSaveFaults[] = {
      },
      {},
      Powers::mounts,
-     WriteFailed(kFull)},
+     "",
+     true},
     {"StickPulledAfterFiveBytes",
      {},
      Both(Arm<ScopedTransferLimit>(std::size_t{1}), Arm<ScopedFault>(SysCall::write, EIO, 5)),

@@ -168,11 +168,13 @@ TEST_F(SlotToolTest, NameOutsideTheRulesIsWrittenWithAWarning) {
   }
 }
 
-TEST_F(SlotToolTest, FullStickKeepsTheOldSlotAndSaysSo) {
+// A stick that fails under the write keeps its old slot, and the tool says
+// so; a full one still takes the record, rewritten in place.
+TEST_F(SlotToolTest, BrokenStickKeepsTheOldSlotAndSaysSo) {
   WriteFile(Slot('D', 1), kPlayLog);
   RunResult result;
   {
-    platform::seam::ScopedFault full(platform::seam::SysCall::write, ENOSPC);
+    platform::seam::ScopedFault broken(platform::seam::SysCall::write, EIO);
     result = RunTool({"write", "D:", "--slot", "1"});
   }
   EXPECT_EQ(result.status, 1);
@@ -181,6 +183,14 @@ TEST_F(SlotToolTest, FullStickKeepsTheOldSlotAndSaysSo) {
   EXPECT_EQ(ReadFile(Slot('D', 1)), kPlayLog);
   EXPECT_EQ(std::distance(fs::directory_iterator(root / "d"), fs::directory_iterator()), 1)
       << "no temporary file is left";
+
+  {
+    platform::seam::ScopedFault full(platform::seam::SysCall::write, ENOSPC);
+    result = RunTool({"write", "D:", "--slot", "1"});
+  }
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(ReadFile(Slot('D', 1)), kPlayLog);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "d"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

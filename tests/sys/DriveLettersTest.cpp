@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "platform/Drives.h"
 #include "platform/drives/DriveLetters.h"
 #include "platform/drives/MountTable.h"
+#include "platform/drives/PathMapping.h"
 #include "platform/drives/VolumeSource.h"
 #include "platform/testing/FakeVolumes.h"
 #include "tests/sys/SysTestSupport.h"
@@ -147,7 +150,8 @@ TEST(DriveLetters, LettersEndAtZ) {
 }
 
 // Sticks come and go under the running program: a volume keeps its
-// letter while it stays, and a new one takes the first letter nobody holds.
+// letter while it stays, and a new one takes the first letter no volume has
+// had; only when all are used, the first free one.
 TEST(DriveLetters, LettersStayWithTheirVolumes) {
   const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
   const FakeVolume a{
@@ -168,22 +172,24 @@ TEST(DriveLetters, LettersStayWithTheirVolumes) {
         {'D', DRIVE_REMOVABLE, "/media/a", ""},
         {'E', DRIVE_REMOVABLE, "/media/b", ""}}},
       {{root, b}, {{'C', DRIVE_FIXED, "/", ""}, {'E', DRIVE_REMOVABLE, "/media/b", ""}}},
+      // New volumes take letters no volume has had: D: stays with the
+      // stick that was pulled, so a save to it cannot reach these.
       {{root, b, cd, c},
        {{'C', DRIVE_FIXED, "/", ""},
-        {'D', DRIVE_REMOVABLE, "/media/c", ""},
         {'E', DRIVE_REMOVABLE, "/media/b", ""},
-        {'F', DRIVE_CDROM, "/media/cd", ""}}},
+        {'F', DRIVE_REMOVABLE, "/media/c", ""},
+        {'G', DRIVE_CDROM, "/media/cd", ""}}},
       {{root, a, b, cd, c},
        {{'C', DRIVE_FIXED, "/", ""},
-        {'D', DRIVE_REMOVABLE, "/media/c", ""},
         {'E', DRIVE_REMOVABLE, "/media/b", ""},
-        {'F', DRIVE_CDROM, "/media/cd", ""},
-        {'G', DRIVE_REMOVABLE, "/media/a", ""}}},
+        {'F', DRIVE_REMOVABLE, "/media/c", ""},
+        {'G', DRIVE_CDROM, "/media/cd", ""},
+        {'H', DRIVE_REMOVABLE, "/media/a", ""}}},
       // Another stick where a was is another volume.
       {{root, otherInA, b},
        {{'C', DRIVE_FIXED, "/", ""},
-        {'D', DRIVE_REMOVABLE, "/media/a", ""},
-        {'E', DRIVE_REMOVABLE, "/media/b", ""}}},
+        {'E', DRIVE_REMOVABLE, "/media/b", ""},
+        {'I', DRIVE_REMOVABLE, "/media/a", ""}}},
   };
   FakeVolumeSource volumes;
   const ScopedVolumeSource guard(volumes);
@@ -195,6 +201,70 @@ TEST(DriveLetters, LettersStayWithTheirVolumes) {
   // A source of its own starts afresh.
   const FakeVolumeSource fresh({root, b});
   EXPECT_EQ(platform::drives::ListDrives(fresh).back().letter, 'D');
+}
+
+TEST(DriveLetters, OnlyWhenEveryLetterWasGivenDoesAFreedOneComeBack) {
+  const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
+  const auto stick = [](int n) {
+    return FakeVolume{.mountPoint = "/media/s" + std::to_string(100 + n),
+                      .fsType = "vfat",
+                      .source = "/dev/sd" + std::to_string(100 + n),
+                      .removable = true};
+  };
+  std::vector<FakeVolume> all{root};
+  for (int n = 0; n < 23; ++n) all.push_back(stick(n));  // D: to Z:
+  FakeVolumeSource volumes(all);
+  ASSERT_EQ(platform::drives::ListDrives(volumes).back().letter, 'Z');
+  // E: and K: pulled, one new stick: it takes the lower freed letter.
+  std::vector<FakeVolume> now{root};
+  for (int n = 0; n < 23; ++n) {
+    if (n != 1 && n != 7) now.push_back(stick(n));
+  }
+  now.push_back(stick(50));
+  volumes.Remount(now);
+  const auto drives = platform::drives::ListDrives(volumes);
+  const auto fresh = std::find_if(drives.begin(), drives.end(), [](const auto& d) {
+    return d.mount.mountPoint == "/media/s150";
+  });
+  ASSERT_NE(fresh, drives.end());
+  EXPECT_EQ(fresh->letter, 'E');
+}
+
+// A stick the desktop has not mounted has a letter and its label all the
+// same (after the mounted sticks); a path on it mounts it, and it keeps its
+// letter where it is mounted then.
+TEST(DriveLetters, StickNobodyMountedIsListedAndMountedWhenUsed) {
+  const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
+  const FakeVolume mounted{.mountPoint = "/media/anna/DATEN",
+                           .fsType = "vfat",
+                           .source = "/dev/sdb1",
+                           .removable = true,
+                           .label = "DATEN"};
+  FakeVolume logger{.fsType = "vfat",
+                    .source = "/dev/sdc1",
+                    .removable = true,
+                    .label = "LOGGER",
+                    .mountsAt = "/media/anna/LOGGER"};
+  FakeVolumeSource volumes({root, mounted, logger});
+  const ScopedVolumeSource guard(volumes);
+  ExpectLetters({{'C', DRIVE_FIXED, "/", ""},
+                 {'D', DRIVE_REMOVABLE, "/media/anna/DATEN", "DATEN"},
+                 {'E', DRIVE_REMOVABLE, "", "LOGGER"}});
+  EXPECT_EQ(volumes.mountCalls, 0) << "listing mounts nothing";
+
+  const auto mapped = platform::drives::MapWindowsPath("E:\\Config1.ini", volumes);
+  EXPECT_EQ(mapped.error, 0);
+  EXPECT_EQ(mapped.path, "/media/anna/LOGGER/Config1.ini");
+  EXPECT_EQ(volumes.mountCalls, 1);
+  ExpectLetters({{'C', DRIVE_FIXED, "/", ""},
+                 {'D', DRIVE_REMOVABLE, "/media/anna/DATEN", "DATEN"},
+                 {'E', DRIVE_REMOVABLE, "/media/anna/LOGGER", "LOGGER"}});
+
+  // A refused mount fails the path as a missing drive would not: with the
+  // reason the system gave.
+  FakeVolumeSource refusing({root, logger});
+  refusing.mountError = EACCES;
+  EXPECT_EQ(platform::drives::MapWindowsPath("D:\\Config1.ini", refusing).error, EACCES);
 }
 
 TEST(DriveLetters, LabelsInTheCodePage) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,9 +12,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/testing/FakeVolumes.h"
 #include "platform/testing/Faults.h"
@@ -104,11 +108,102 @@ TEST_F(FileTest, SaveReplacesTheSlotFileWhole) {
   }
 }
 
-TEST_F(FileTest, SaveCreatesAMissingSlotFile) {
-  ASSERT_EQ(Save("E:\\Config2.ini"), Stop::none);
-  EXPECT_EQ(systest::ReadBytes(stick() / "Config2.ini"), kRecord);
-  EXPECT_EQ(ModeOf(stick() / "Config2.ini"), 0644u);
-  EXPECT_EQ(systest::ListFolder(stick()), std::set<std::string>{"Config2.ini"});
+// A new slot file gets the mode an ordinary create would give it.
+TEST_F(FileTest, SaveCreatesAMissingSlotFileAsTheUmaskSays) {
+  for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    fs::remove(stick() / "Config2.ini");
+    const mode_t previous = ::umask(mask);
+    const Stop stop = Save("E:\\Config2.ini");
+    ::umask(previous);
+    ASSERT_EQ(stop, Stop::none);
+    EXPECT_EQ(systest::ReadBytes(stick() / "Config2.ini"), kRecord);
+    EXPECT_EQ(ModeOf(stick() / "Config2.ini"), 0666u & ~mask);
+    EXPECT_EQ(systest::ListFolder(stick()), std::set<std::string>{"Config2.ini"});
+  }
+}
+
+// A full medium has no room for the temporary file: an existing slot file
+// is rewritten where it lies; without one the save fails and says so.
+TEST_F(FileTest, FullMediumRewritesAnExistingSlotFileInPlace) {
+  struct Case {
+    const char* what;
+    std::string old;  // empty: no slot file before
+    std::vector<std::pair<SysCall, int>> faults;
+    Stop stop;
+    std::string after;  // the slot file afterwards; empty: none
+  };
+  const std::string record(19, 'o');  // an old record: the usual case
+  const Case cases[] = {
+      {"no room for the new bytes", record, {{SysCall::write, ENOSPC}}, Stop::none, kRecord},
+      {"no room for the name", record, {{SysCall::create, ENOSPC}}, Stop::none, kRecord},
+      {"found full when flushed", record, {{SysCall::fsync, ENOSPC}}, Stop::none, kRecord},
+      {"over quota", record, {{SysCall::write, EDQUOT}}, Stop::none, kRecord},
+      {"a longer file is cut to the record",
+       OldContent(),
+       {{SysCall::write, ENOSPC}},
+       Stop::none,
+       kRecord},
+      {"in place fails too",
+       record,
+       {{SysCall::write, ENOSPC}, {SysCall::open, EIO}},
+       Stop::close,
+       record},
+      {"no slot file to rewrite", "", {{SysCall::write, ENOSPC}}, Stop::write, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(stick());
+    fs::create_directory(stick());
+    if (!c.old.empty()) {
+      systest::WriteBytes(slot(), c.old);
+      fs::permissions(slot(), fs::perms(0640));
+    }
+    CFileException raised;
+    Stop stop;
+    {
+      std::vector<std::unique_ptr<ScopedFault>> armed;
+      for (const auto& [call, error] : c.faults)
+        armed.push_back(std::make_unique<ScopedFault>(call, error));
+      stop = Save("E:\\Config1.ini", &raised);
+    }
+    EXPECT_EQ(stop, c.stop);
+    if (stop != Stop::none) {
+      EXPECT_EQ(raised.m_cause, CFileException::diskFull);
+      EXPECT_FALSE(raised.m_replaced);
+      EXPECT_EQ(raised.m_noOldFile, c.old.empty());
+    }
+    if (c.after.empty()) {
+      EXPECT_TRUE(systest::ListFolder(stick()).empty());
+    } else {
+      EXPECT_EQ(systest::ReadBytes(slot()), c.after);
+      EXPECT_EQ(ModeOf(slot()), 0640u);
+      EXPECT_EQ(systest::ListFolder(stick()), std::set<std::string>{"Config1.ini"});
+    }
+  }
+}
+
+// A save killed between creating its temporary file and the rename leaves
+// that file behind; the next save to the folder takes it away. A save still
+// running elsewhere holds a lock on its own, which stays.
+TEST_F(FileTest, SaveRemovesTemporaryFilesOfInterruptedSaves) {
+  systest::WriteBytes(stick() / ".ravik1-save-a1B2c3", "left");
+  systest::WriteBytes(stick() / ".ravik1-save-Busy00", "busy");
+  systest::WriteBytes(stick() / ".ravik1-save-notours", "kept: not a name a save makes");
+  const int busy = ::open((stick() / ".ravik1-save-Busy00").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(busy, 0);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  // The lock must belong to another open file, as another program's would.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(Save("E:\\Config1.ini") == Stop::none ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(busy);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(systest::ListFolder(stick()),
+            (std::set<std::string>{"Config1.ini", ".ravik1-save-Busy00", ".ravik1-save-notours"}));
 }
 
 TEST_F(FileTest, SaveThroughALinkReplacesTheFileItNames) {
@@ -132,7 +227,6 @@ TEST_F(FileTest, FailedSaveKeepsTheOldFile) {
     const char* path = "E:\\Config1.ini";
   };
   const Case cases[] = {
-      {"disk full on write", {}, SysCall::write, ENOSPC, 0, Stop::write},
       {"I/O error on write", {}, SysCall::write, EIO, 0, Stop::write},
       {"flush fails", {}, SysCall::fsync, EIO, 0, Stop::close},
       {"close fails", {}, SysCall::close, EIO, 0, Stop::close},

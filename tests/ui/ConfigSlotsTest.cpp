@@ -117,21 +117,30 @@ TEST_F(SaveTest, FailuresShowTheMessageAndKeepTheOldFile) {
   }
 }
 
-TEST_F(SaveTest, FullStickKeepsTheOldFileAndSaysSo) {
-  const Bytes old = kPlayLog;
-  WriteFile(Slot('D', 1), old);
+// A full stick has no room for the temporary file of a safe save; the slot
+// file that is there is rewritten in place. Only without one does the save
+// fail, and then the person is not told of an old file that never was.
+TEST_F(SaveTest, FullStickRewritesTheSlotFileInPlace) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  {
+    platform::seam::ScopedFault full(platform::seam::SysCall::write, ENOSPC);
+    driver->Click(IDC_SAVE_CONFIG1);
+  }
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(ReadFile(Slot('D', 1)), kDefaults);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "d"), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+
+  fs::remove(Slot('D', 1));
   {
     platform::seam::ScopedFault full(platform::seam::SysCall::write, ENOSPC);
     driver->Click(IDC_SAVE_CONFIG1);
   }
   ASSERT_EQ(boxes.Calls().size(), 1u);
-  EXPECT_THAT(boxes.Calls()[0].text,
-              HasSubstr("Datei 'Config1.ini' konnte nicht geschrieben werden!"));
-  EXPECT_THAT(boxes.Calls()[0].text, HasSubstr("voll"));
-  EXPECT_THAT(boxes.Calls()[0].text, HasSubstr("unverändert"));
-  EXPECT_EQ(ReadFile(Slot('D', 1)), old);
-  EXPECT_EQ(std::distance(fs::directory_iterator(root / "d"), fs::directory_iterator()), 1)
-      << "no temporary file is left";
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "Datei 'Config1.ini' konnte nicht geschrieben werden!\nDer Datenträger ist voll.\n"
+            "Es wurde keine Datei angelegt.");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "d"), fs::directory_iterator()), 0);
   EXPECT_EQ(SaveSlot1(), kDefaults) << "the next save works";
 }
 

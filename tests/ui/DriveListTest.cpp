@@ -47,6 +47,86 @@ TEST_F(DriveListTest, OpeningRefillsWithLabelsResizesAndSelectsTheFirst) {
   driver->Press(Key::Escape);
 }
 
+// "D: STICK" picked from the list, then STICK pulled and another stick
+// mounted in its place (same mount point, same device name, so D: stays):
+// a save or load through the picked entry must not reach the other stick.
+TEST_F(DriveListTest, PickedEntryReachesOnlyTheStickItNamed) {
+  Open();
+  driver->OpenDropDown(IDC_DRIVE);
+  driver->PickItem(IDC_DRIVE, 0);
+  ASSERT_EQ(Text(IDC_DRIVE), "D: STICK");
+  const Bytes other = Record(EncodeConfigRecord(DefaultLoggerSettings(), "OTHER.TXT"));
+  WriteFile(Slot('D', 2), other);
+  sticks[0].label = "DATEN";
+  UseVolumes();
+
+  PutWindowInPlay();
+  const LoggerSettings before = Settings();
+  driver->Click(IDC_SAVE_CONFIG1);
+  driver->Click(IDC_LOAD_CONFIG2);
+  ASSERT_EQ(boxes.Calls().size(), 2u);
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "Datei 'Config1.ini' konnte nicht erstellt werden!\nLaufwerk gewählt? "
+            "Schreibschutz vorhanden?");
+  EXPECT_EQ(boxes.Calls()[1].text,
+            "Datei 'Config2.ini' konnte nicht gelesen werden!\nLaufwerk gewählt? "
+            "Leseberechtigung vorhanden?");
+  EXPECT_FALSE(fs::exists(Slot('D', 1)));
+  EXPECT_EQ(ReadFile(Slot('D', 2)), other);
+  EXPECT_EQ(Settings().modeCode, before.modeCode);
+  EXPECT_EQ(Text(IDC_PLAYFILE), "LOG.TXT");
+
+  // The letter typed alone names whatever is at D: now.
+  boxes.Clear();
+  driver->Clear(IDC_DRIVE);
+  driver->Type(IDC_DRIVE, "D:");
+  driver->Click(IDC_SAVE_CONFIG1);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(ReadFile(Slot('D', 1)).size(), 19u);
+  // The list opened anew shows the stick that is there, and its entry saves.
+  driver->OpenDropDown(IDC_DRIVE);
+  driver->PickItem(IDC_DRIVE, 0);
+  ASSERT_EQ(Text(IDC_DRIVE), "D: DATEN");
+  driver->Click(IDC_SAVE_CONFIG3);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_TRUE(fs::exists(Slot('D', 3)));
+}
+
+// A stick the desktop has not mounted is listed after the mounted ones and
+// mounted by the save that needs it; a mount refused is the slot's failure.
+TEST_F(DriveListTest, StickNobodyMountedIsListedAndMountedBySaving) {
+  fs::create_directories(root / "f");
+  sticks.push_back({.fsType = "vfat",
+                    .source = "/dev/sdf1",
+                    .removable = true,
+                    .label = "LOGGER",
+                    .mountsAt = (root / "f").string()});
+  Open();
+  EXPECT_THAT(State(IDC_DRIVE).items, ElementsAre("D:", "E:", "F:"));
+  driver->OpenDropDown(IDC_DRIVE);
+  EXPECT_THAT(State(IDC_DRIVE).items, ElementsAre("D: STICK", "E: ", "F: LOGGER"));
+  driver->PickItem(IDC_DRIVE, 2);
+
+  source->mountError = EACCES;
+  driver->Click(IDC_SAVE_CONFIG1);
+  ASSERT_EQ(boxes.Calls().size(), 1u);
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "Datei 'Config1.ini' konnte nicht erstellt werden!\nLaufwerk gewählt? "
+            "Schreibschutz vorhanden?");
+  EXPECT_FALSE(fs::exists(Slot('F', 1)));
+
+  source->mountError = 0;
+  boxes.Clear();
+  driver->Click(IDC_SAVE_CONFIG1);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(ReadFile(Slot('F', 1)).size(), 19u);
+  driver->Click(IDC_LOAD_CONFIG1);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(source->mountCalls, 2) << "the load finds it mounted";
+  driver->OpenDropDown(IDC_DRIVE);
+  EXPECT_THAT(State(IDC_DRIVE).items, ElementsAre("D: STICK", "E: ", "F: LOGGER"));
+}
+
 TEST_F(DriveListTest, DriveWithoutLabelKeepsItsTrailingSpaceAndStillSaves) {
   sticks[0].label = "";
   Open();

@@ -107,7 +107,10 @@ class MainWindowTest : public ::testing::Test {
     // The letters follow the same rules on Windows, which read a Windows
     // folder "C:\dir" as "/C:/dir".
     std::vector<platform::seam::FakeVolume> volumes = sticks;
-    for (auto& volume : volumes) volume.mountPoint = AsVolumePath(volume.mountPoint);
+    for (auto& volume : volumes) {
+      volume.mountPoint = AsVolumePath(volume.mountPoint);
+      volume.mountsAt = AsVolumePath(volume.mountsAt);
+    }
     if (!source) source.emplace();
     source->Remount(volumes, AsVolumePath(workingDirectory));
 #else

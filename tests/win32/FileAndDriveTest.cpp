@@ -83,7 +83,7 @@ TEST_F(Win32FileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     int error;
     int cause;
   } faults[] = {
-      {"disk full on write", platform::seam::SysCall::write, ENOSPC, CFileException::diskFull},
+      {"I/O error on write", platform::seam::SysCall::write, EIO, CFileException::hardIO},
       {"flush fails", platform::seam::SysCall::fsync, EIO, CFileException::hardIO},
       {"move fails", platform::seam::SysCall::rename, EACCES, CFileException::accessDenied},
   };
@@ -99,6 +99,35 @@ TEST_F(Win32FileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(FilesInFolder(), 1u);
   }
   EXPECT_FALSE(Save(Bytes(19, 'n'))) << "the next save works";
+}
+
+// A full medium has no room for the temporary file: an existing slot file
+// is rewritten in place; without one the save fails and says there was none.
+TEST_F(Win32FileTest, FullMediumRewritesAnExistingSlotFileInPlace) {
+  Put(slot, Bytes(100, 'o'));
+  {
+    platform::seam::ScopedFault full(platform::seam::SysCall::write, ENOSPC);
+    EXPECT_FALSE(Save(Bytes(19, 'n')));
+  }
+  EXPECT_EQ(Get(slot), Bytes(19, 'n'));
+  EXPECT_EQ(FilesInFolder(), 1u);
+
+  fs::remove(slot);
+  platform::seam::ScopedFault full(platform::seam::SysCall::write, ENOSPC);
+  const auto failure = Save(Bytes(19, 'n'));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->m_cause, CFileException::diskFull);
+  EXPECT_TRUE(failure->m_noOldFile);
+  EXPECT_EQ(FilesInFolder(), 0u);
+}
+
+// A save ended before its move leaves its temporary file; the next save to
+// the folder takes it away.
+TEST_F(Win32FileTest, SaveRemovesTemporaryFilesOfInterruptedSaves) {
+  Put(folder / ".ravik1-save-1-2.tmp", Bytes(19, 't'));
+  EXPECT_FALSE(Save(Bytes(19, 'n')));
+  EXPECT_EQ(Get(slot), Bytes(19, 'n'));
+  EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 TEST_F(Win32FileTest, AbandonedSaveKeepsTheOldFile) {

@@ -30,7 +30,7 @@ constexpr std::array<CommandInfo, 5> kCommands{{
 }};
 
 std::string Quoted(std::string_view text) {
-  return "'" + Printable(text) + "'";
+  return PrintableQuoted(text);
 }
 
 // A decimal number of at most six digits, no sign: a value from a script

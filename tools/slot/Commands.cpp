@@ -138,7 +138,8 @@ bool WriteRecord(const SlotLocation& location, const ConfigRecord& record, std::
     } else {
       FailAt(err, location,
              file + " konnte nicht geschrieben werden!\n" + failure.Reason() +
-                 "\nDie bisherige Datei ist unverändert.");
+                 (failure.m_noOldFile ? "\nEs wurde keine Datei angelegt."
+                                      : "\nDie bisherige Datei ist unverändert."));
     }
   }
   return false;

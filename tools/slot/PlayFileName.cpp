@@ -42,7 +42,7 @@ bool IsAllowed(char byte) {
 }  // namespace
 
 PlayFileName ToPlayFileName(std::string_view utf8) {
-  const std::string shown = "'" + Printable(utf8) + "'";
+  const std::string shown = PrintableQuoted(utf8);
   if (!IsValidUtf8(utf8)) return {{}, "Der Dateiname " + shown + " ist kein gültiger Text."};
   if (const std::string missing = FirstUnmappable(utf8); !missing.empty()) {
     return {{},

@@ -1,11 +1,11 @@
 #include "tools/slot/SlotDescription.h"
 
 #include "config/CodeTables.h"
-#include "ui/ControlTables.h"
 #include "platform/CodePage.h"
 #include "res/resource.h"
 #include "tools/slot/Captions.h"
 #include "tools/slot/Text.h"
+#include "ui/ControlTables.h"
 
 namespace slot {
 namespace {
@@ -109,7 +109,7 @@ std::vector<FieldDescription> DescribeRecord(const DecodedConfig& record) {
 }
 
 std::string FieldText(const FieldDescription& field) {
-  std::string text = field.hasCode ? field.text : "\"" + Printable(field.text) + "\"";
+  std::string text = field.hasCode ? field.text : PrintableQuoted(field.text, '"');
   if (!field.windowShows.empty()) {
     const bool caption = field.key != std::string_view("mode");
     text +=

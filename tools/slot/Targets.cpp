@@ -143,7 +143,7 @@ ResolvedTarget ResolveTarget(std::string_view text, bool allowFile) {
 
   ResolvedTarget result;
   result.target.text = text;
-  const std::string shownText = "'" + Printable(text) + "'";
+  const std::string shownText = PrintableQuoted(text);
   if (text.empty()) {
     result.error = "Ein leeres Ziel ist weder Laufwerk noch Ordner.";
     return result;

@@ -95,4 +95,11 @@ std::string PadRight(std::string_view text, std::size_t width) {
   return out;
 }
 
+std::string PrintableQuoted(std::string_view text, char quote) {
+  std::string quoted(1, quote);
+  quoted += Printable(text);
+  quoted += quote;
+  return quoted;
+}
+
 }  // namespace slot

@@ -20,6 +20,9 @@ std::string HexCode(std::uint32_t code, int digits = 2);
 // label read from a stick cannot move the cursor or clear the screen.
 std::string Printable(std::string_view text);
 
+// text, made printable, between the quote marks: 'E:\x01'.
+std::string PrintableQuoted(std::string_view text, char quote = '\'');
+
 // The length of the well-formed UTF-8 sequence at text[i]; 0 when the
 // byte there starts none (a stray byte, an overlong form, a surrogate).
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);

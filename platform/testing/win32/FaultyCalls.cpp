@@ -52,6 +52,9 @@ const platform::sys::SysCalls kFaultyCalls{
     [](const wchar_t* path) {
       return Fails(SysCall::create) ? INVALID_HANDLE_VALUE : kSystemCalls.createNew(path);
     },
+    [](const wchar_t* path) {
+      return Fails(SysCall::open) ? INVALID_HANDLE_VALUE : kSystemCalls.openWrite(path);
+    },
     [](HANDLE file, void* buffer, WinDword count, WinDword* moved) -> BOOL {
       *moved = 0;
       if (Fails(SysCall::read)) return FALSE;

@@ -1,0 +1,12 @@
+// The desktop's volume service over the system bus (udisks2).
+#pragma once
+
+#include "platform/linux/SystemVolumes.h"
+
+namespace platform::sys {
+
+// Answers nothing where there is no system bus or no udisks2 on it; never
+// starts the service and never waits long for it.
+const VolumeService& UdisksVolumeService();
+
+}  // namespace platform::sys

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Proves the Debian package on a fresh Debian 12 system: ROOT, made by
+# `debootstrap --variant=minbase bookworm` (this run changes it), entered
+# with chroot inside a mount namespace of this script's own, so that no
+# mount outlives it.
+#   1. `apt-get install --no-install-recommends ./DEB` pulls what the package
+#      declares, and no -dev package
+#   2. the installed /usr/bin/Ravik1 under Xvfb saves the start settings to
+#      a tmpfs stick and loads them back (tests/e2e/save-load.sh, with the
+#      build's drive helper DRIVE_OF_MOUNT)
+#   3. the menu entry's Exec line starts the program: OUT/installed.png
+#   4. `apt-get purge` leaves no file or folder of the package behind
+# Run as root. Logs go to OUT.
+#   deb-root.sh ROOT DEB DRIVE_OF_MOUNT OUT
+set -euo pipefail
+
+if [[ ${1-} != --inside ]]; then
+  (($# == 4)) || { echo "usage: $0 ROOT DEB DRIVE_OF_MOUNT OUT" >&2; exit 2; }
+  ((EUID == 0)) || { echo "deb-root.sh: needs root (chroot, mounts)" >&2; exit 1; }
+  exec unshare -m --propagation private bash "$0" --inside \
+    "$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")" "$(realpath -m "$4")"
+fi
+shift
+root=$1 deb=$2 helper=$3 out=$4
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$out"
+
+step() { printf '\ndeb-root: %s\n' "$*"; }
+fail() { printf 'deb-root: FAIL - %s\n' "$*" >&2; exit 1; }
+in_root() {
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# The root as a mount of its own, so that it is "/" in the mount table the
+# program reads; the kernel's file systems and the host's devices.
+mount --bind "$root" "$root"
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount --rbind /dev "$root/dev"
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# The suites a Debian 12 system gets its updates from.
+mirror=$(awk '$1 == "deb" { print $2; exit }' "$root/etc/apt/sources.list")
+cat >"$root/etc/apt/sources.list" <<SOURCES
+deb $mirror bookworm main
+deb $mirror bookworm-updates main
+deb ${mirror%/debian}/debian-security bookworm-security main
+SOURCES
+work=$root/tmp/ravik-install
+rm -rf "$work" && mkdir -p "$work"
+cp "$deb" "$work/"
+
+step "installing $(basename "$deb") with the dependencies it declares"
+in_root apt-get update -qq
+in_root dpkg-query -W -f='${Package}\n' | sort >"$out/packages-before.txt"
+# Which of the package's paths the system had before, so that the purge
+# may keep those and no other.
+dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' >"$out/package-paths.txt"
+while IFS= read -r path; do
+  [[ -e $root$path ]] && echo "$path"
+done <"$out/package-paths.txt" >"$out/paths-before.txt"
+in_root apt-get install -y --no-install-recommends "/tmp/ravik-install/$(basename "$deb")" \
+  >"$out/apt-install.log" 2>&1 || { cat "$out/apt-install.log"; fail "apt-get install"; }
+tail -n 3 "$out/apt-install.log"
+in_root dpkg-query -W -f='${Package}\n' | sort >"$out/packages-after.txt"
+comm -13 "$out/packages-before.txt" "$out/packages-after.txt" >"$out/packages-pulled.txt"
+echo "deb-root: $(wc -l <"$out/packages-pulled.txt") packages installed, with ravik1"
+if grep -E -- '-dev$' "$out/packages-pulled.txt"; then
+  fail "the package pulls development packages (above)"
+fi
+[[ -x $root/usr/bin/Ravik1 ]] || fail "no /usr/bin/Ravik1"
+
+step "the tools of the end-to-end test (after the proof of the dependencies)"
+in_root apt-get install -y --no-install-recommends xvfb xdotool x11-utils imagemagick \
+  >"$out/apt-tools.log" 2>&1 || { cat "$out/apt-tools.log"; fail "installing the test tools"; }
+cp "$here/../e2e/save-load.sh" "$here/../e2e/common.sh" "$here/../../scripts/xvfb-shot" "$helper" "$work/"
+
+step "the installed /usr/bin/Ravik1 saves to and loads from a stick"
+in_root bash /tmp/ravik-install/save-load.sh /usr/bin/Ravik1 \
+  "/tmp/ravik-install/$(basename "$helper")" /tmp/ravik-install/e2e || {
+  rc=$?
+  cp -r "$work/e2e" "$out/" 2>/dev/null || true
+  ((rc == 77)) && fail "the end-to-end test was skipped inside the root"
+  fail "the end-to-end test inside the root"
+}
+cp -r "$work/e2e" "$out/"
+
+step "the menu entry's Exec line, under Xvfb"
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/Ravik1.desktop")
+[[ -n $exec_line ]] || fail "the menu entry has no Exec line"
+echo "deb-root: Exec=$exec_line"
+# A menu starts the line by the program's name through PATH, from the home folder.
+# shellcheck disable=SC2016 # expanded by the inner shell
+in_root bash -c 'cd && exec bash /tmp/ravik-install/xvfb-shot /tmp/ravik-install/installed.png --quit -- \
+  sh -c "exec $1"' _ "$exec_line" || fail "the menu entry's Exec line shows no window"
+cp "$work/installed.png" "$out/installed.png"
+
+step "purging the package"
+in_root dpkg -L ravik1 >"$out/installed-paths.txt"
+in_root apt-get purge -y ravik1 >"$out/apt-purge.log" 2>&1 || { cat "$out/apt-purge.log"; fail "apt-get purge"; }
+if in_root dpkg-query -W -f='${Status}\n' ravik1 2>/dev/null | grep -qv 'not-installed'; then
+  fail "dpkg still knows ravik1: $(in_root dpkg-query -W -f='${Status}' ravik1)"
+fi
+left=()
+while IFS= read -r path; do
+  [[ -e $root$path || -L $root$path ]] || continue
+  grep -qxF "$path" "$out/paths-before.txt" && continue
+  # A folder that a package installed since (the test tools) also uses stays.
+  [[ -d $root$path && ! -L $root$path ]] && in_root dpkg-query -S "$path" >/dev/null 2>&1 && continue
+  left+=("$path")
+done < <(sort -u "$out/package-paths.txt" "$out/installed-paths.txt")
+for path in "$root"/var/lib/dpkg/info/ravik1.*; do
+  [[ -e $path ]] && left+=("${path#"$root"}")
+done
+((${#left[@]} == 0)) || fail "the purge left behind: ${left[*]}"
+echo "deb-root: the purge removed all $(grep -vcxFf "$out/paths-before.txt" "$out/package-paths.txt") paths the package had added"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs the volume-service tests against udisks2_mock.py on a private bus
+# that stands in for the system bus: once with mounts granted, once with
+# them refused. Exit 77 (skipped) without dbus-daemon or python3-dbusmock.
+set -uo pipefail
+test_binary=$1
+here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3
+command -v dbus-daemon >/dev/null && "$python" -c 'import dbusmock' 2>/dev/null || exit 77
+
+work=$(mktemp -d /tmp/ravik-udisks-XXXXXX)
+bus_pid= mock_pid=
+cleanup() {
+  [ -n "$mock_pid" ] && kill "$mock_pid" 2>/dev/null
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+dbus-daemon --session --nofork --print-address=3 --print-pid=4 3>"$work/address" 4>"$work/pid" &
+for _ in $(seq 50); do [ -s "$work/address" ] && break; sleep 0.1; done
+bus_pid=$(cat "$work/pid")
+export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/address")
+
+status=0
+for mode in granted refused; do
+  mkdir -p "$work/$mode"
+  params="{\"mount_root\": \"$work/$mode\"$([ $mode = refused ] && echo ', "refuse": true')}"
+  "$python" -m dbusmock --template "$here/udisks2_mock.py" --parameters "$params" \
+    >"$work/mock-$mode.log" 2>&1 &
+  mock_pid=$!
+  for _ in $(seq 100); do
+    dbus-send --bus="$DBUS_SYSTEM_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus / \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.UDisks2 2>/dev/null |
+      grep -q true && break
+    sleep 0.1
+  done
+  echo "--- mounts $mode"
+  if [ $mode = refused ]; then
+    RAVIK_MOCK_REFUSE=1 RAVIK_MOCK_MOUNT_ROOT="$work/$mode" "$test_binary" || status=1
+  else
+    RAVIK_MOCK_MOUNT_ROOT="$work/$mode" "$test_binary" || status=1
+  fi
+  kill "$mock_pid"; wait "$mock_pid" 2>/dev/null; mock_pid=
+  [ $status -eq 0 ] || sed 's/^/  mock | /' "$work/mock-$mode.log"
+done
+exit $status
