@@ -142,8 +142,7 @@ start_ravik() {
   fi
   xdotool windowfocus "$(window)" 2>/dev/null
   wait_until 10 has_focus || { echo "the window does not take the focus"; return 1; }
-  keys Tab Tab Tab Tab
-  echo 0 >"$STATE/focus"
+  ui_dump where >"$STATE/where" && [[ -s $STATE/where ]] || { echo "AT-SPI gives no places of the controls"; return 1; }
 }
 
 # What a screen reader reads of the program's windows (tests/media/ui_dump.py).
@@ -157,30 +156,45 @@ drive_text() { ui_dump drive; }
 
 keys() { xdotool key --window "$(window)" --delay 80 "$@"; }
 
-# The controls from the drive box on, in tab order; the focus is kept in
-# $STATE/focus as an index into them.
-readonly CONTROLS=(drive load1 save1 load2 save2 load3 save3)
-
-# press CONTROL: moves the focus there with Tab or Shift+Tab and presses it.
-focus_on() {
-  local want i from
-  from=$(cat "$STATE/focus")
-  for i in "${!CONTROLS[@]}"; do [[ ${CONTROLS[$i]} == "$1" ]] && want=$i; done
-  [[ -n $want ]] || { echo "no control $1"; return 1; }
-  while ((from < want)); do keys Tab; from=$((from + 1)); done
-  while ((from > want)); do keys shift+Tab; from=$((from - 1)); done
-  echo "$want" >"$STATE/focus"
+# The controls are clicked with the mouse, at the centres AT-SPI gives
+# (tests/media/ui_dump.py where, read once the window shows): the keyboard
+# focus is not to be relied on here, since without a window manager no one
+# gives it back to the window when the list's popup closes.
+readonly -A CONTROL_NAMES=(
+  [drive]='USB-Stick-Laufwerk :'
+  [load1]='Lade Config1' [save1]='Speicher Config1'
+  [load2]='Lade Config2' [save2]='Speicher Config2'
+  [load3]='Lade Config3' [save3]='Speicher Config3'
+)
+click_on() {
+  local name=${CONTROL_NAMES[$1]-} x y rest
+  [[ -n $name ]] || { echo "no control $1"; return 1; }
+  while read -r x y rest; do
+    if [[ $rest == "$name" ]]; then
+      xdotool mousemove --sync "$x" "$y" click 1
+      return
+    fi
+  done <"$STATE/where"
+  echo "no place for $name in $STATE/where"
+  return 1
 }
-press() { focus_on "$1" && keys space; }
+press() { click_on "$1"; }
+
+# Gives the window the keyboard focus again, and the drive box with it.
+focus_drive() {
+  xdotool windowfocus "$(window)" 2>/dev/null
+  wait_until 5 has_focus && click_on drive
+}
 
 # type_drive TEXT: types TEXT into the drive box, replacing what it holds.
 type_drive() {
-  focus_on drive && keys ctrl+a BackSpace && xdotool type --window "$(window)" --delay 80 "$1"
+  focus_drive && keys ctrl+a BackSpace && xdotool type --window "$(window)" --delay 80 "$1"
 }
 
-# pick_drive N: opens the drive box's list (it is filled anew then), and
-# picks the Nth entry (0 is the first) with the arrow keys and Return.
-open_list() { focus_on drive && keys alt+Down && sleep 1; }
+# open_list: opens the drive box's list (it is filled anew then);
+# pick_entry N picks the Nth entry (0 is the first) with the arrow keys and
+# Return.
+open_list() { focus_drive && keys alt+Down && sleep 1; }
 pick_entry() {
   local n
   for ((n = 0; n < $1; n++)); do xdotool key --delay 80 Down; done
@@ -206,6 +220,8 @@ quit_ravik() {
   local pid status=0
   pid=$(ravik_pid)
   ravik_alive || { echo "the program is not running"; return 1; }
+  xdotool windowfocus "$(window)" 2>/dev/null
+  wait_until 5 has_focus
   xdotool key Escape
   if ! wait_until 10 eval '! kill -0 '"$pid"' 2>/dev/null'; then
     echo "the program still runs 10 s after Escape"
@@ -297,6 +313,9 @@ setup() {
   if [[ -x /usr/libexec/udisks2/udisksd ]]; then
     mkdir -p /run/dbus /var/lib/udisks2
     dbus-daemon --system --fork --nopidfile 2>&1
+    # polkitd answers udisks2's questions of who may mount.
+    [[ -x /usr/lib/polkit-1/polkitd ]] && /usr/lib/polkit-1/polkitd --no-debug >/run/polkitd.log 2>&1 &
+    sleep 2
     /usr/libexec/udisks2/udisksd --no-debug >/run/udisksd.log 2>&1 &
   fi
 

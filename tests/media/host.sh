@@ -79,6 +79,15 @@ build_initramfs() {
   for path in /etc/ld.so.cache /etc/alternatives /etc/fonts /etc/dbus-1 /etc/udisks2 /etc/libblockdev /etc/udev; do
     [[ -e $path ]] && cp -a "$path" "$dir/etc/"
   done
+  # The user may mount sticks through udisks2 as a desktop session's user
+  # may; there is no session manager here to make the user "active".
+  mkdir -p "$dir/etc/polkit-1/rules.d" && cat >"$dir/etc/polkit-1/rules.d/50-media-test.rules" <<'RULES'
+polkit.addRule(function (action, subject) {
+  if (action.id.indexOf("org.freedesktop.udisks2.filesystem-mount") == 0 && subject.user == "logger") {
+    return polkit.Result.YES;
+  }
+});
+RULES
   (cd "$dir" && find . | cpio -o -H newc --quiet) | gzip -1 >"$WORK/initramfs.cpio.gz"
 }
 

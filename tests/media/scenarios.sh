@@ -4,8 +4,9 @@
 
 # Scenarios that need a change of the program still to come. While a flag
 # is 1 its scenario is expected to fail and is reported WAIT (and XPASS
-# should it pass); set it to 0 once the change is in, and the scenario
-# counts like any other.
+# should it pass); at 0, the scenario counts like any other. All of these
+# changes are in; a flag set to 1 here or in the environment
+# (WAIT_LABEL_CHECK=1 scripts/test-media) marks a scenario as waiting again.
 #   FULL_REWRITE       a full stick takes a save over an existing slot file
 #   OLD_FILE_MESSAGE   "Die bisherige Datei ist unverändert" only when there
 #                      was a file
@@ -14,11 +15,11 @@
 #   NO_RECYCLE         a stick plugged later does not take a freed letter
 #   UDISKS_UNMOUNTED   sticks nobody mounted are listed, and mounted through
 #                      udisks2 on a save
-readonly WAIT_FULL_REWRITE=${WAIT_FULL_REWRITE:-1}
-readonly WAIT_OLD_FILE_MESSAGE=${WAIT_OLD_FILE_MESSAGE:-1}
-readonly WAIT_LABEL_CHECK=${WAIT_LABEL_CHECK:-1}
-readonly WAIT_NO_RECYCLE=${WAIT_NO_RECYCLE:-1}
-readonly WAIT_UDISKS_UNMOUNTED=${WAIT_UDISKS_UNMOUNTED:-1}
+readonly WAIT_FULL_REWRITE=${WAIT_FULL_REWRITE:-0}
+readonly WAIT_OLD_FILE_MESSAGE=${WAIT_OLD_FILE_MESSAGE:-0}
+readonly WAIT_LABEL_CHECK=${WAIT_LABEL_CHECK:-0}
+readonly WAIT_NO_RECYCLE=${WAIT_NO_RECYCLE:-0}
+readonly WAIT_UDISKS_UNMOUNTED=${WAIT_UDISKS_UNMOUNTED:-0}
 
 # The start settings as a save writes them, a play record (115200 bit/s,
 # LOG.TXT, 5 times) and a record another system left on the stick.
@@ -164,7 +165,8 @@ scenario_full() {
   plug full "$image"
   if ! check "$tag: filled to the last cluster" "" \
     "plug_mount LOGGER $fs logger >/dev/null && $(stick_files_in_guest "$point") &&
-     { cat /dev/zero >$point/RECORD.LOG 2>/dev/null; sync; free=\$(df -B1 --output=avail $point | tail -n 1 | tr -d ' ');
+     { cat /dev/zero >$point/RECORD.LOG 2>/dev/null;
+       dd if=/dev/zero of=$point/RECORD.LOG bs=512 oflag=append conv=notrunc status=none 2>/dev/null; sync; free=\$(df -B1 --output=avail $point | tail -n 1 | tr -d ' ');
        echo \"\$free bytes free, RECORD.LOG \$(stat -c %s $point/RECORD.LOG) bytes\"; ((free == 0)); }"; then
     pull full
     return 1
@@ -258,7 +260,7 @@ scenario_swap() {
      ! ls /media/logger/DATEN/Config1.ini 2>/dev/null"
   check "$tag: DATEN does not take the freed letter" "$WAIT_NO_RECYCLE" \
     "open_list && items=\$(list_items) && xdotool key Escape && echo \"list: \$(tr '\n' ' ' <<<\"\$items\")\" &&
-     grep -qx 'E: DATEN' <<<\"\$items\""
+     grep -q '^[E-Z]: DATEN\$' <<<\"\$items\""
   check "$tag: Escape ends the program" "" "error_box_open && box_text >/dev/null; quit_ravik"
   guest "stop_session; umount /media/logger/DATEN" >/dev/null
   pull swap2

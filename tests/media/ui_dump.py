@@ -3,6 +3,8 @@ on X11 and Wayland alike:
 
   ui_dump.py PID box     the labels of the window titled "Fehler", one a line
   ui_dump.py PID drive   the text of the drive box (the first combo box)
+  ui_dump.py PID where   "x y name" of the centre of each push button and of
+                         the drive box, in screen pixels (X11 only)
   ui_dump.py PID         every node of every window, "<depth> <role> | <name> | <text>"
 
 Exit status 1 when the program is not on the AT-SPI bus in time, or there
@@ -57,6 +59,16 @@ def drive_box(windows):
     return 1
 
 
+def where(windows):
+    for window in windows:
+        for child in children(window):
+            if child.get_role_name() in ("push button", "combo box"):
+                box = Atspi.Component.get_extents(child, Atspi.CoordType.SCREEN)
+                print(f"{box.x + box.width // 2} {box.y + box.height // 2} {child.get_name()}")
+        return 0
+    return 1
+
+
 def main():
     pid = int(sys.argv[1])
     what = sys.argv[2] if len(sys.argv) > 2 else ""
@@ -72,6 +84,8 @@ def main():
                         return error_box(windows)
                     if what == "drive":
                         return drive_box(windows)
+                    if what == "where":
+                        return where(windows)
                     for window in windows:
                         dump(window, 0)
                     return 0
