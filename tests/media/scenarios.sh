@@ -313,6 +313,10 @@ scenario_unmounted() {
     "open_list && n=\$(list_items | grep -n ' LOGGER\$' | cut -d: -f1) && [[ -n \$n ]] && pick_entry \$((n - 1)) &&
      press save1 && wait_until 20 eval 'findmnt -n -S \$(stick_device LOGGER) >/dev/null' &&
      p=\$(findmnt -n -o TARGET -S \$(stick_device LOGGER)) && expect_saved \$p/Config1.ini '$DEFAULTS_HEX'"
+  # As a person would go on: the box still shows the entry picked.
+  check "$tag: a second save to the same entry" "$WAIT_UDISKS_UNMOUNTED" \
+    "p=\$(findmnt -n -o TARGET -S \$(stick_device LOGGER)) && rm \$p/Config1.ini && echo \"box shows: \$(drive_text)\" &&
+     press save1 && expect_saved \$p/Config1.ini '$DEFAULTS_HEX'"
   guest "stop_session; p=\$(findmnt -n -o TARGET -S \$(stick_device LOGGER)) && umount \$p" >/dev/null
   pull unmounted
 }
