@@ -11,7 +11,6 @@
 # base64 encoded.
 # shellcheck shell=bash
 
-readonly USER_ID=1000
 readonly STATE=/run/media-test
 readonly TITLE='Serial to USB-Stick Datalogger - Ravik 1$'
 export DISPLAY=:0 LANG=C.UTF-8
@@ -217,7 +216,7 @@ box_text() {
 
 # quit_ravik: Escape must end the program with status 0.
 quit_ravik() {
-  local pid status=0
+  local pid
   pid=$(ravik_pid)
   ravik_alive || { echo "the program is not running"; return 1; }
   xdotool windowfocus "$(window)" 2>/dev/null
@@ -324,7 +323,7 @@ setup() {
 }
 
 agent() {
-  local port= p
+  local port='' p
   for p in /sys/class/virtio-ports/*; do
     [[ $(cat "$p/name" 2>/dev/null) == agent ]] && port=/dev/${p##*/}
   done

@@ -131,7 +131,7 @@ boot() {
 shutdown_guest() {
   [[ -n $qemu_pid ]] || return 0
   if kill -0 "$qemu_pid" 2>/dev/null; then
-    [[ -n $agent_w ]] && printf '%s\n' "$(printf poweroff | base64 -w0)" >&"$agent_w" 2>/dev/null
+    [[ -n $agent_w ]] && { printf '%s\n' "$(printf poweroff | base64 -w0)" >&"$agent_w"; } 2>/dev/null
     local i
     for ((i = 0; i < 100; i++)); do
       kill -0 "$qemu_pid" 2>/dev/null || break
