@@ -11,6 +11,7 @@ RAVIK_PACKAGES=(
   util-linux
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3-dbusmock
   desktop-file-utils appstream
+  weston qt6-wayland
 )
 
 ravik_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
