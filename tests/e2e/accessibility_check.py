@@ -18,6 +18,8 @@ import os
 import sys
 import time
 
+from e2e_tally import Tally, wait_for
+
 try:
     import gi
 
@@ -85,33 +87,9 @@ START = [
     (LABEL, "* Außerhalb der MAX232-Spezifikation.\n  Im Test jedoch fehlerfrei.", ON, None),
 ]
 
-passed = 0
-failed = 0
-
-
-def log(text):
-    print(f"a11y: {text}", flush=True)
-
-
-def check(ok, what):
-    global passed, failed
-    if ok:
-        passed += 1
-        log(f"ok   - {what}")
-    else:
-        failed += 1
-        log(f"FAIL - {what}")
-    return ok
-
-
-def wait_for(seconds, probe):
-    """Polls probe() every 0.1 s; its last result on time-out."""
-    deadline = time.monotonic() + seconds
-    while True:
-        result = probe()
-        if result or time.monotonic() >= deadline:
-            return result
-        time.sleep(0.1)
+TALLY = Tally("a11y")
+log = TALLY.log
+check = TALLY.check
 
 
 def states(node):
@@ -263,7 +241,7 @@ def main():
         return run(pid, out)
     finally:
         with open(os.path.join(out, "result"), "w") as result:
-            result.write(f"{passed} {failed}\n")
+            result.write(f"{TALLY.passed} {TALLY.failed}\n")
 
 
 def run(pid, out):
@@ -316,7 +294,7 @@ def run(pid, out):
         done = do_action(beenden, click)
         if check(done.lower() in click, f"action '{done}' on push button 'Beenden'"):
             open(os.path.join(out, "beenden-pressed"), "w").close()
-    return 0 if failed == 0 else 1
+    return 0 if TALLY.failed == 0 else 1
 
 
 if __name__ == "__main__":

@@ -16,6 +16,8 @@ import os
 import sys
 import time
 
+from e2e_tally import Tally, wait_for
+
 try:
     import gi
 
@@ -30,32 +32,9 @@ DEFAULTS = bytes.fromhex("00 60 06 00 00 03 50 4c 41 59 46 49 4c 45 2e 54 58 54 
 PLAY = bytes.fromhex("04 80 06 00 00 04 4c 4f 47 2e 54 58 54 01 01 01 01 01 05")
 PRESS = {"press", "click"}
 
-passed = 0
-failed = 0
-
-
-def log(text):
-    print(f"wayland: {text}", flush=True)
-
-
-def check(ok, what):
-    global passed, failed
-    if ok:
-        passed += 1
-        log(f"ok   - {what}")
-    else:
-        failed += 1
-        log(f"FAIL - {what}")
-    return ok
-
-
-def wait_for(seconds, probe):
-    deadline = time.monotonic() + seconds
-    while True:
-        result = probe()
-        if result or time.monotonic() >= deadline:
-            return result
-        time.sleep(0.1)
+TALLY = Tally("wayland")
+log = TALLY.log
+check = TALLY.check
 
 
 def children(node):
@@ -149,7 +128,7 @@ def run(pid, drive, stick, out):
 
     if check(press(dialog, "Beenden"), "'Beenden' pressed"):
         open(os.path.join(out, "beenden-pressed"), "w").close()
-    return 0 if failed == 0 else 1
+    return 0 if TALLY.failed == 0 else 1
 
 
 def main():
@@ -164,7 +143,7 @@ def main():
         return run(pid, drive, stick, out)
     finally:
         with open(os.path.join(out, "result"), "w") as result:
-            result.write(f"{passed} {failed}\n")
+            result.write(f"{TALLY.passed} {TALLY.failed}\n")
 
 
 if __name__ == "__main__":
