@@ -78,21 +78,21 @@ expect_listing() {
 # (which mtools cannot write) later in the guest, by stick_files_in_guest.
 EXFAT_FILES=()
 make_stick() {
-  local fs=$1 label=$2 image=$3 spec
+  local fs=$1 label=$2 image=$3 entry
   shift 3
   new_image "$fs" "$label" "$image" || return 1
   EXFAT_FILES=()
-  for spec in "$@"; do
+  for entry in "$@"; do
     if [[ $fs == vfat ]]; then
-      write_hex "${spec#*=}" "$RUN/file.bin" && mcopy -o -i "$image" "$RUN/file.bin" "::${spec%%=*}" || return 1
+      write_hex "${entry#*=}" "$RUN/file.bin" && mcopy -o -i "$image" "$RUN/file.bin" "::${entry%%=*}" || return 1
     else
-      EXFAT_FILES+=("$spec")
+      EXFAT_FILES+=("$entry")
     fi
   done
 }
 stick_files_in_guest() {
-  local point=$1 spec out=
-  for spec in "${EXFAT_FILES[@]}"; do out+="put_hex $point ${spec%%=*} '${spec#*=}' && "; done
+  local point=$1 entry out=
+  for entry in "${EXFAT_FILES[@]}"; do out+="put_hex $point ${entry%%=*} '${entry#*=}' && "; done
   echo "${out}true"
 }
 
