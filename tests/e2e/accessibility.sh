@@ -33,21 +33,6 @@ skip() {
   exit 77
 }
 
-# A zombie counts as gone: the registry is no child of ours, and its
-# parent may never reap it.
-alive() {
-  [[ -n $1 ]] && kill -0 "$1" 2>/dev/null &&
-    [[ $(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) != Z ]]
-}
-gone() { ! alive "$1"; }
-
-# stop PID: TERM, up to 2 s, then KILL; reaps it if it is our child.
-stop() {
-  alive "$1" || return 0
-  kill "$1" 2>/dev/null
-  wait_until 2 gone "$1" || kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 
 xvfb_pid=
 bus_pid=

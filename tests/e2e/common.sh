@@ -13,6 +13,22 @@ wait_until() {
   done
 }
 
+# A zombie counts as gone: a bus or registry is no child of ours, and its
+# parent may never reap it.
+alive() {
+  [[ -n $1 ]] && kill -0 "$1" 2>/dev/null &&
+    [[ $(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) != Z ]]
+}
+gone() { ! alive "$1"; }
+
+# stop PID: TERM, up to 2 s, then KILL; reaps it if it is our child.
+stop() {
+  alive "$1" || return 0
+  kill "$1" 2>/dev/null
+  wait_until 2 gone "$1" || kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
 # tally RC SECONDS WHAT: sets passed and failed (the caller's) from the
 # "passed failed" line in $out/result, counting WHAT's time-out (RC 124 or
 # 137 from timeout) or a failing exit with no failure recorded as a failure.

@@ -31,15 +31,6 @@ skip() {
   exit 77
 }
 
-alive() { [[ -n $1 ]] && kill -0 "$1" 2>/dev/null; }
-gone() { ! alive "$1"; }
-stop() {
-  alive "$1" || return 0
-  kill "$1" 2>/dev/null
-  wait_until 2 gone "$1" || kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-
 weston_pid=
 bus_pid=
 launcher_pid=
