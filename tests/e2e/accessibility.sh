@@ -56,14 +56,6 @@ cleanup() {
   stop "$xvfb_pid"
 }
 
-find_launcher() {
-  local path
-  for path in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-    [[ -x $path ]] && { echo "$path"; return 0; }
-  done
-  return 1
-}
-
 main() {
   if (($# != 2)); then
     echo "usage: $0 RAVIK1 OUT_DIR" >&2

@@ -29,6 +29,15 @@ stop() {
   wait "$1" 2>/dev/null
 }
 
+# find_launcher: the AT-SPI bus launcher of this system, where Debian puts it.
+find_launcher() {
+  local path
+  for path in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
+    [[ -x $path ]] && { echo "$path"; return 0; }
+  done
+  return 1
+}
+
 # tally RC SECONDS WHAT: sets passed and failed (the caller's) from the
 # "passed failed" line in $out/result, counting WHAT's time-out (RC 124 or
 # 137 from timeout) or a failing exit with no failure recorded as a failure.

@@ -116,14 +116,6 @@ inside() {
   ((failed == 0 && rc == 0))
 }
 
-find_launcher() {
-  local path
-  for path in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do
-    [[ -x $path ]] && { echo "$path"; return 0; }
-  done
-  return 1
-}
-
 main() {
   if (($# != 3)); then
     echo "usage: $0 RAVIK1 DRIVE_OF_MOUNT OUT_DIR" >&2
