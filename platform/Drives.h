@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -41,7 +43,41 @@ class DriveSnapshot {
   std::string QueryVolumeLabel(const char* root) const;
   std::string QueryMountPoint(const char* root) const;
 
+  // The volumes that found no letter, being beyond Z:.
+  struct UnletteredVolume {
+    std::string mountPoint;  // UTF-8; "" for a stick nobody has mounted
+    std::string device;      // "/dev/sdx1"
+    std::string label;       // in the program's code page
+  };
+  std::vector<UnletteredVolume> UnletteredVolumes() const;
+  // Why the letters are this process's own and may differ from those of
+  // the window or another run (German); "" when they are the user's.
+  std::string LetterMemoryProblem() const;
+
  private:
   struct State;
   std::unique_ptr<State> m_state;
 };
+
+// While one lives, GetDriveTypeA, QueryVolumeLabel and QueryMountPoint
+// answer from its snapshot instead of taking a look each: for a program
+// that works from one look per run. Not nested.
+class ScopedDriveSnapshot {
+ public:
+  ScopedDriveSnapshot();
+  ~ScopedDriveSnapshot();
+  ScopedDriveSnapshot(const ScopedDriveSnapshot&) = delete;
+  ScopedDriveSnapshot& operator=(const ScopedDriveSnapshot&) = delete;
+  const DriveSnapshot& Snapshot() const { return m_snapshot; }
+
+ private:
+  DriveSnapshot m_snapshot;
+};
+
+// The snapshot of the living ScopedDriveSnapshot; nullptr when none lives.
+const DriveSnapshot* PinnedDriveSnapshot();
+
+// Whether a label given with a letter ("E: STICK") names the drive's label
+// now: both in the code page, without regard to case, as Windows compares
+// labels.
+bool IsSameVolumeLabel(std::string_view given, std::string_view label);

@@ -32,3 +32,16 @@ std::string DriveSnapshot::QueryMountPoint(const char* root) const {
   const platform::drives::Drive* drive = m_state->table.FindRoot(root);
   return drive ? drive->mount.mountPoint : std::string();
 }
+
+std::vector<DriveSnapshot::UnletteredVolume> DriveSnapshot::UnletteredVolumes() const {
+  std::vector<UnletteredVolume> volumes;
+  for (const platform::drives::Drive& drive : m_state->table.Report().unlettered) {
+    volumes.push_back({drive.mount.mountPoint, drive.mount.source,
+                       platform::drives::DriveBoxLabel(m_state->volumes.Label(drive.mount))});
+  }
+  return volumes;
+}
+
+std::string DriveSnapshot::LetterMemoryProblem() const {
+  return m_state->table.Report().problem;
+}

@@ -21,6 +21,7 @@ dbus-daemon --session --nofork --print-address=3 --print-pid=4 3>"$work/address"
 for _ in $(seq 50); do [ -s "$work/address" ] && break; sleep 0.1; done
 bus_pid=$(cat "$work/pid")
 export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/address")
+export XDG_STATE_HOME="$work/state"  # the letters given stay out of the user's own
 
 status=0
 for mode in granted refused; do

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/Drives.h"
 #include "tools/slot/Arguments.h"
 #include "tools/slot/Commands.h"
 #include "tools/slot/Text.h"
@@ -10,6 +11,9 @@ namespace slot {
 
 int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
+    // One look at the drives answers the whole run, so that its letters
+    // agree with one another.
+    const ScopedDriveSnapshot drives;
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
       err << kMessagePrefix << parsed.error << "\nHilfe: ravik1-slot --help\n";
@@ -21,7 +25,7 @@ int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << HelpText();
         return kExitSuccess;
       case Command::Drives:
-        return ListDrives(out);
+        return ListDrives(out, err);
       case Command::Show:
         return ShowSlots(call, out, err);
       case Command::Write:

@@ -108,10 +108,19 @@ ResolvedTarget ResolveDrive(std::string_view text) {
   }
   if (text.size() > 2) {
     const std::string wanted(text.substr(3));
-    const std::string label = FromCodePage(QueryVolumeLabel(root));
-    if (label != wanted) {
-      result.error = std::string("Laufwerk ") + root + " heißt jetzt '" + Printable(label) +
-                     "', nicht '" + Printable(wanted) + "'.";
+    const std::string label = QueryVolumeLabel(root);
+    if (!IsSameVolumeLabel(ToCodePage(wanted), label)) {
+      const std::string drive = std::string("Laufwerk ") + root;
+      const std::string given = "'" + Printable(wanted) + "'";
+      if (label.empty()) {
+        result.error = drive + " hat keinen Namen, angegeben war " + given + ".";
+      } else if (wanted.empty()) {
+        result.error = drive + " heißt '" + Printable(FromCodePage(label)) +
+                       "', angegeben war ein Laufwerk ohne Namen.";
+      } else {
+        result.error =
+            drive + " heißt '" + Printable(FromCodePage(label)) + "', nicht " + given + ".";
+      }
       return result;
     }
   }
