@@ -176,7 +176,9 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report)
   std::unique_ptr<LetterStore> store = volumes.LockLetters(&problem);
   if (store) {
     if (const std::optional<std::string> text = store->Read(&problem)) {
-      if (std::optional<LetterBook> kept = text->empty() ? LetterBook{} : ParseLetterBook(*text)) {
+      // Where nothing is kept yet, the letters this process gave so far
+      // become the kept ones.
+      if (std::optional<LetterBook> kept = text->empty() ? book : ParseLetterBook(*text)) {
         book = std::move(*kept);
       } else {
         problem = "Die Datei '" + store->Where() +

@@ -107,14 +107,18 @@ bool AssignLetters(LetterBook& book, const std::vector<std::string>& present,
     if (letter == 0) {
       // Every letter is held or remembered: the volume away longest gives
       // its letter up, and is forgotten.
+      // One present at the last look and gone now went away last of all.
+      const auto wentAway = [&](const RememberedVolume& v) {
+        return v.absentSince == 0 ? book.generation + 1 : v.absentSince;
+      };
       auto oldest = book.volumes.end();
       for (auto it = book.volumes.begin(); it != book.volumes.end(); ++it) {
         if (presentSet.contains(it->identity) || !IsGivenLetter(it->letter) ||
             held[Index(it->letter)]) {
           continue;
         }
-        if (oldest == book.volumes.end() || it->absentSince < oldest->absentSince ||
-            (it->absentSince == oldest->absentSince && it->letter < oldest->letter)) {
+        if (oldest == book.volumes.end() || wentAway(*it) < wentAway(*oldest) ||
+            (wentAway(*it) == wentAway(*oldest) && it->letter < oldest->letter)) {
           oldest = it;
         }
       }
@@ -174,18 +178,6 @@ bool AssignLetters(LetterBook& book, const std::vector<std::string>& present,
     });
     changed = changed || removed != 0;
   }
-  while (book.volumes.size() > kRememberedVolumes) {
-    const auto oldest = std::min_element(
-        book.volumes.begin(), book.volumes.end(),
-        [](const RememberedVolume& a, const RememberedVolume& b) {
-          const std::uint64_t ageA = a.absentSince == 0 ? UINT64_MAX : a.absentSince;
-          const std::uint64_t ageB = b.absentSince == 0 ? UINT64_MAX : b.absentSince;
-          return ageA != ageB ? ageA < ageB : a.letter < b.letter;
-        });
-    if (oldest->absentSince == 0) break;  // present volumes stay
-    book.volumes.erase(oldest);
-    changed = true;
-  }
   return changed;
 }
 
@@ -231,7 +223,7 @@ std::optional<LetterBook> ParseLetterBook(std::string_view text) {
     letters[Index(line[0])] = true;
     book.volumes.push_back({*identity, line[0], *absentSince});
   }
-  if (first || book.volumes.size() > kRememberedVolumes) return std::nullopt;
+  if (first) return std::nullopt;
   return book;
 }
 

@@ -5,7 +5,6 @@
 // source's business (VolumeSource::LockLetters).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,14 +28,12 @@ struct LetterBook {
   std::vector<RememberedVolume> volumes;  // no identity and no letter twice
 };
 
-// The most volumes remembered; the longest-absent are forgotten first.
-inline constexpr std::size_t kRememberedVolumes = 64;
-
 // Gives letters to the volumes present now (their identities, in the order
 // they take letters; each once) and records the look in book. A remembered
 // volume gets its letter back. A new one takes the lowest letter from D:
 // that neither a present nor a remembered volume holds; only when none is
-// left, the letter of the longest-absent volume, which is forgotten then.
+// left, the letter of the longest-absent volume, which is forgotten then;
+// so the book never holds more volumes than there are letters.
 // C: is the root's, A: and B: nobody's. A volume that finds no letter gets
 // 0. Returns whether book changed.
 bool AssignLetters(LetterBook& book, const std::vector<std::string>& present,

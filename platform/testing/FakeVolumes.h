@@ -111,7 +111,10 @@ class FakeVolumeSource : public VolumeSource {
     Apply(volumes);
   }
 
-  std::string MountInfo() const override { return mountInfo; }
+  std::string MountInfo() const override {
+    ++looks;
+    return mountInfo;
+  }
   // Mounting changes what is mounted, not what the test arranged.
   void Apply(const std::vector<FakeVolume>& volumes) const {
     current = volumes;
@@ -191,6 +194,7 @@ class FakeVolumeSource : public VolumeSource {
   mutable std::vector<FakeVolume> current;
   int mountError = 0;
   mutable int mountCalls = 0;
+  mutable int looks = 0;  // readings of the mount table, one per look at the drives
 };
 
 // Makes source the one the drive and file services use, process-wide, for

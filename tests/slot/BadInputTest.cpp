@@ -68,7 +68,11 @@ TEST_F(SlotToolTest, BadInputsSayWhyAndChangeNothing) {
       {"missing drive", Args({"write", "Q:", "--slot", "1"}), 1, "Laufwerk Q: gibt es nicht."},
       {"missing drive shown", Args({"show", "Q:"}), 1, "Laufwerk Q: gibt es nicht."},
       {"drive with another label", Args({"write", "D: LOGGER", "--slot", "1"}), 1,
-       "Laufwerk D: heißt jetzt 'STICK', nicht 'LOGGER'."},
+       "Laufwerk D: heißt 'STICK', nicht 'LOGGER'."},
+      {"drive without a label given one", Args({"write", "E: LOGGER", "--slot", "1"}), 1,
+       "Laufwerk E: hat keinen Namen, angegeben war 'LOGGER'."},
+      {"drive with a label given none", Args({"write", "D: ", "--slot", "1"}), 1,
+       "Laufwerk D: heißt 'STICK', angegeben war ein Laufwerk ohne Namen."},
       {"missing folder",
        [](SlotToolTest& t) {
          return std::vector<std::string>{"write", (t.root / "nowhere").string(), "--slot", "1"};
