@@ -19,12 +19,12 @@ std::string VolumeIdentity(std::string_view uuid, std::string_view label, std::u
 
 struct RememberedVolume {
   std::string identity;
-  char letter = 0;               // 'D' to 'Z'
+  char letter = 0;                // 'D' to 'Z'
   std::uint64_t absentSince = 0;  // the generation it went away in; 0 while present
 };
 
 struct LetterBook {
-  std::uint64_t generation = 0;          // counts the looks that saw volumes come or go
+  std::uint64_t generation = 0;           // counts the looks that saw volumes come or go
   std::vector<RememberedVolume> volumes;  // no identity and no letter twice
 };
 

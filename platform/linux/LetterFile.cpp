@@ -94,8 +94,8 @@ class LetterFile final : public drives::LetterStore {
   // the new one.
   bool Write(const std::string& text, std::string* problem) override {
     const std::string temporary = Where() + ".new";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                          0600);
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     int error = 0;
     if (fd < 0) {
       error = errno;
@@ -130,7 +130,8 @@ std::string LetterFolder() {
 std::unique_ptr<drives::LetterStore> LockLetterFile(const std::string& folder, std::string* problem,
                                                     int waitMs) {
   if (folder.empty() || folder[0] != '/') {
-    *problem = "Es gibt keinen Ordner für die Laufwerksbuchstaben (weder XDG_STATE_HOME noch HOME).";
+    *problem =
+        "Es gibt keinen Ordner für die Laufwerksbuchstaben (weder XDG_STATE_HOME noch HOME).";
     return nullptr;
   }
   if (const int error = MakeFolders(folder)) {
@@ -153,10 +154,10 @@ std::unique_ptr<drives::LetterStore> LockLetterFile(const std::string& folder, s
     if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
       const int error = errno;
       ::close(fd);
-      *problem = error == EWOULDBLOCK ? "Die Datei '" + folder +
-                                            "/letters' ist von einem anderen Programm gesperrt."
-                                      : "Die Datei '" + lockPath +
-                                            "' kann nicht gesperrt werden: " + Reason(error) + ".";
+      *problem =
+          error == EWOULDBLOCK
+              ? "Die Datei '" + folder + "/letters' ist von einem anderen Programm gesperrt."
+              : "Die Datei '" + lockPath + "' kann nicht gesperrt werden: " + Reason(error) + ".";
       return nullptr;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -180,10 +180,9 @@ class MachineVolumes final : public VolumeSource {
     }
     std::uint64_t size = 0;
     if (device) {
-      const std::string sectors = ReadWholeFile(("/sys/dev/block/" + std::to_string(major(*device)) +
-                                                 ":" + std::to_string(minor(*device)) + "/size")
-                                                    .c_str());
-      size = std::strtoull(sectors.c_str(), nullptr, 10) * 512;
+      const std::string sizeFile = "/sys/dev/block/" + std::to_string(major(*device)) + ":" +
+                                   std::to_string(minor(*device)) + "/size";
+      size = std::strtoull(ReadWholeFile(sizeFile.c_str()).c_str(), nullptr, 10) * 512;  // sectors
     }
     if (size == 0 && g_volumeService && mount.source.starts_with("/dev/")) {
       size = g_volumeService->Size(mount.source);

@@ -4,8 +4,8 @@
 // sticks share one, a stick keeps its letter for good, a new stick takes
 // the lowest letter no stick ever had, and a bare letter reaches the same
 // stick in both.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -178,8 +178,8 @@ TEST_P(TwoProcessLettersTest, PlugPullAndSwap) {
     char uuid[16];
     std::snprintf(uuid, sizeof uuid, "%04X-%04X", 0x1000 + i, 0x2000 + i * 7);
     // A few sticks have no serial the system can read.
-    pool.push_back({label, i % 4 == 3 ? "" : uuid, "/dev/sd" + std::to_string(20 + i),
-                    random() % 3 != 0});
+    pool.push_back(
+        {label, i % 4 == 3 ? "" : uuid, "/dev/sd" + std::to_string(20 + i), random() % 3 != 0});
   }
   std::vector<Stick> present;
   std::vector<Stick> away = pool;

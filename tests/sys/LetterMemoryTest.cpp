@@ -162,12 +162,24 @@ class KeptLettersTest : public ::testing::Test {
   systest::TempFolder temp;
   std::string state = (temp.path() / "state" / "ravik1").string();
   FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
-  FakeVolume schutz{.mountPoint = "/media/SCHUTZ", .fsType = "vfat", .source = "/dev/sdb1",
-                    .removable = true, .label = "SCHUTZ", .uuid = "1111-1111"};
-  FakeVolume stick{.mountPoint = "/media/STICK", .fsType = "vfat", .source = "/dev/sdc1",
-                   .removable = true, .label = "STICK", .uuid = "2222-2222"};
-  FakeVolume neu{.mountPoint = "/media/NEU", .fsType = "vfat", .source = "/dev/sdc1",
-                 .removable = true, .label = "NEU", .uuid = "3333-3333"};
+  FakeVolume schutz{.mountPoint = "/media/SCHUTZ",
+                    .fsType = "vfat",
+                    .source = "/dev/sdb1",
+                    .removable = true,
+                    .label = "SCHUTZ",
+                    .uuid = "1111-1111"};
+  FakeVolume stick{.mountPoint = "/media/STICK",
+                   .fsType = "vfat",
+                   .source = "/dev/sdc1",
+                   .removable = true,
+                   .label = "STICK",
+                   .uuid = "2222-2222"};
+  FakeVolume neu{.mountPoint = "/media/NEU",
+                 .fsType = "vfat",
+                 .source = "/dev/sdc1",
+                 .removable = true,
+                 .label = "NEU",
+                 .uuid = "3333-3333"};
 };
 
 // The window saw SCHUTZ and STICK; a later process, with STICK pulled and

@@ -189,9 +189,8 @@ int ListDrives(std::ostream& out, std::ostream& err) {
   }
   const std::string problem = drives.LetterMemoryProblem();
   if (!problem.empty()) {
-    Fail(err, "Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen Aufruf und können von "
-              "denen des Fensters abweichen.\n" +
-                  problem);
+    Fail(err, std::string("Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen Aufruf ") +
+                  "und können von denen des Fensters abweichen.\n" + problem);
   }
   return 0;
 }
