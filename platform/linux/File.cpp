@@ -47,7 +47,6 @@ int CFileException::CauseOfError(int osError) {
       return tooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
       return accessDenied;
     case EBADF:
@@ -59,10 +58,13 @@ int CFileException::CauseOfError(int osError) {
     case EBUSY:
     case ETXTBSY:
       return sharingViolation;
+    case EROFS:
+      return readOnlyMedium;
     case ENOSPC:
-    case EDQUOT:
     case EFBIG:
       return diskFull;
+    case EDQUOT:
+      return quotaExceeded;
     default:
       return genericException;
   }
