@@ -39,15 +39,24 @@ TEST_F(SaveTest, EachButtonWritesItsSlotOnTheDriveInTheBox) {
   EXPECT_FALSE(fs::exists(Slot('D', 2)));
 }
 
-TEST_F(SaveTest, TextWithoutDriveSavesToTheVolumeOfTheWorkingFolder) {
+// A drive text without a letter names no drive: the save reaches no
+// volume, not even the one of the working folder, and says so.
+TEST_F(SaveTest, TextWithoutDriveLetterSavesNowhere) {
   fs::create_directories(root / "e" / "sub");
   workingDirectory = (root / "e" / "sub").string();
   UseVolumes();
-  driver->Clear(IDC_DRIVE);
-  driver->Type(IDC_DRIVE, "STICK");
-  driver->Click(IDC_SAVE_CONFIG3);
-  EXPECT_EQ(ReadFile(Slot('E', 3)), kDefaults);
-  EXPECT_TRUE(boxes.Calls().empty());
+  for (const char* text : {"STICK", ""}) {
+    boxes.Clear();
+    driver->Clear(IDC_DRIVE);
+    driver->Type(IDC_DRIVE, text);
+    driver->Click(IDC_SAVE_CONFIG3);
+    ASSERT_EQ(boxes.Calls().size(), 1u) << '"' << text << '"';
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Datei 'Config3.ini' konnte nicht erstellt werden!\n"
+              "Laufwerk gewählt? Schreibschutz vorhanden?");
+  }
+  EXPECT_FALSE(fs::exists(Slot('E', 3)));
+  EXPECT_FALSE(fs::exists(root / "e" / "sub" / "Config3.ini"));
 }
 
 TEST_F(SaveTest, PlayModesWriteTheirCodesAndName) {
