@@ -289,7 +289,10 @@ SafeReplace::Outcome SafeReplace::Commit() {
   // From here on the new content stands where the old one was; a failure
   // only means the medium has not confirmed that it lasts.
   if (const int failure = FlushFolder(folder)) return {failure, true};
-  return Verify(true);
+  const Outcome checked = Verify(m_old.exists);
+  // Bad bytes where there was no file are not left to pass for a slot.
+  if (checked.error != 0 && !m_old.exists) ::unlinkat(folder, m_file.name.c_str(), 0);
+  return checked;
 }
 
 // One write from the start of the file, then the file cut to the record

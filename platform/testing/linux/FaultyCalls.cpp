@@ -25,7 +25,9 @@ const platform::sys::SysCalls kFaultyCalls{
     },
     [](int fd, void* buffer, std::size_t count) -> ssize_t {
       if (const int error = TakeFault(SysCall::read)) return errno = error, -1;
-      return kSystemCalls.read(fd, buffer, std::min(count, TransferLimit()));
+      const ssize_t n = kSystemCalls.read(fd, buffer, std::min(count, TransferLimit()));
+      if (n > 0 && ReadsCorrupted()) *static_cast<unsigned char*>(buffer) ^= 0xFF;
+      return n;
     },
     [](int fd, const void* buffer, std::size_t count) -> ssize_t {
       if (const int error = TakeFault(SysCall::write)) return errno = error, -1;
