@@ -147,6 +147,22 @@ int FlushFolder(int folder) {
   return errno;
 }
 
+// Puts a file's bytes on the medium before its directory entry names them.
+// FAT and exFAT write a file's data, its clusters and its entry in one
+// flush, in any order the medium likes; an entry that lands first names a
+// cluster holding anything. So the data is written out and the folder
+// flushed (which takes the cluster tables and a flush of the medium with
+// it) while the entry still holds the old size; the file's own flush then
+// writes the entry, one sector.
+int DataBeforeEntry(int fd, int folder) {
+  if (::sync_file_range(fd, 0, 0,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                            SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+    return errno;
+  }
+  return FlushFolder(folder);
+}
+
 }  // namespace
 
 int SafeReplace::Begin(const std::string& root, const std::string& target) {
@@ -258,9 +274,9 @@ SafeReplace::Outcome SafeReplace::Commit() {
       Abandon();
       return Outcome{failure};
     };
+    if (const int failure = DataBeforeEntry(m_fd.Get(), folder)) return fail(failure);
     if (Calls().fsync(m_fd.Get()) != 0) return fail(errno);
     if (Calls().close(m_fd.Release()) != 0) return fail(errno);
-    if (const int failure = FlushFolder(folder)) return fail(failure);
     const Outcome checked = Verify(false);
     if (checked.error != 0) {
       Abandon();
@@ -295,8 +311,8 @@ SafeReplace::Outcome SafeReplace::Commit() {
   return checked;
 }
 
-// One write from the start of the file, then the file cut to the record
-// and flushed. When the safe way failed first (the medium is full), the
+// One write from the start of the file, flushed, then the file cut to the
+// record and flushed again. When the safe way failed first (the medium is full), the
 // person hears that reason should this fail too; the old file counts as
 // changed as soon as any byte of it may have been overwritten.
 SafeReplace::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
@@ -311,11 +327,16 @@ SafeReplace::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
     m_fd.Reset();
     return {reason(failure), touched};
   }
+  const auto failed = [&](int failure) {
+    m_fd.Reset();
+    return Outcome{reason(failure), true};
+  };
+  // The new bytes stand first: a longer old file still reads the new
+  // record from its start until it is cut.
+  if (const int failure = DataBeforeEntry(m_fd.Get(), m_file.folder.Get())) return failed(failure);
   if (static_cast<std::size_t>(m_old.info.st_size) > m_content.size() &&
       ::ftruncate(m_fd.Get(), static_cast<off_t>(m_content.size())) != 0) {
-    const int failure = errno;
-    m_fd.Reset();
-    return {reason(failure), true};
+    return failed(errno);
   }
   if (Calls().fsync(m_fd.Get()) != 0) {
     const int failure = errno;

@@ -4,9 +4,11 @@
 //
 // - FAT and exFAT (and file systems in user space, whose drivers are for
 //   such media): an existing file is rewritten where it lies, one write of
-//   the new bytes from its start, cut to their length if it was longer,
-//   then flushed; a record lies in one sector, which the medium writes
-//   whole. A new file is created, written and flushed with its folder.
+//   the new bytes from its start, cut to their length if it was longer; a
+//   new file is created and written. Either way the bytes and the cluster
+//   tables reach the medium (a flush of the folder) before the file's own
+//   flush writes its directory entry; a record lies in one sector, which
+//   the medium writes whole.
 //   Their drivers write a renamed file's directory entry late and split a
 //   rename over several sectors, so a temporary file would leave moments
 //   in which the stick holds neither the old record nor the new one.
