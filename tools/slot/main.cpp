@@ -18,8 +18,9 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) args.push_back(slot::Utf8FromWide(argv[i]));
   std::ostringstream out, err;
   const int status = slot::RunSlotTool(args, out, err);
-  slot::WriteUtf8(stdout, out.str());
-  slot::WriteUtf8(stderr, err.str());
+  slot::WriteOutput(stdout, out.str(),
+                    slot::WantsJson(args) ? slot::OutputKind::Json : slot::OutputKind::Text);
+  slot::WriteOutput(stderr, err.str(), slot::OutputKind::Text);
   return status;
 }
 #else
