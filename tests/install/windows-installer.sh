@@ -85,6 +85,9 @@ grep -qi 'cmd\.exe' <<<"$console_strings" && grep -qF 'ravik1-slot --help' <<<"$
   grep -qF "$location" <<<"$console_strings" ||
   fail "the console entry does not open cmd in $location with ravik1-slot --help: $console_strings"
 echo "windows-installer: Start-menu entry: ${console#"$WINEPREFIX/"}"
+# The installed read-me is the installed program's, not the zip's.
+grep -q 'Startmenü' "$dir/LIESMICH.txt" && grep -q 'Deinstallieren' "$dir/LIESMICH.txt" &&
+  ! grep -q 'keine Installation' "$dir/LIESMICH.txt" || fail "the installed LIESMICH.txt is not the installer's"
 if grep -qi ravik "$WINEPREFIX/system.reg"; then
   grep -i ravik "$WINEPREFIX/system.reg"
   fail "the installer wrote machine-wide registry keys (above)"
@@ -106,6 +109,8 @@ cmp -s "$out/zip/$top/Ravik1.exe" "$dir/Ravik1.exe" || fail "the zip's Ravik1.ex
 readme=$out/zip/$top/LIESMICH.txt
 (($(grep -c $'\r$' "$readme") == $(wc -l <"$readme"))) || fail "LIESMICH.txt has lines without Windows line ends"
 grep -q 'Ravik1\.exe' "$readme" || fail "LIESMICH.txt does not name Ravik1.exe"
+grep -q 'keine Installation' "$readme" && ! grep -q 'Deinstallieren' "$readme" ||
+  fail "the zip's LIESMICH.txt is not the zip's"
 echo "windows-installer: $top/Ravik1.exe and $top/LIESMICH.txt ($(wc -l <"$readme") lines)"
 
 step "running copies"
