@@ -35,14 +35,15 @@ constexpr Document kDocuments[] = {
 
 // Words the texts used for a setting or a mode where the window has its
 // own, and the caption each stands for. A text token that begins with one
-// (case aside) is wrong.
+// (case aside) is wrong; the first that fits names the caption.
 struct OtherWord {
   const char* stem;
   const char* caption;
 };
 constexpr OtherWord kOtherWords[] = {
     {"betriebsart", "Betriebsmodus"},
-    {"abspiel", "Wiedergabedatei"},
+    {"abspieldatei", "Wiedergabedatei"},
+    {"abspiel", "Wiedergabe (Play)"},
     {"abgespielt", "Anzahl der Wiedergaben"},
     {"aufzeichn", "Aufnahme (Record)"},
     {"wiederholung", "Anzahl der Wiedergaben"},
@@ -145,6 +146,7 @@ std::vector<std::string> WrongWords(const std::string& text) {
     for (const OtherWord& other : kOtherWords) {
       if (Lower(token).starts_with(other.stem)) {
         wrong.push_back(token + " (das Fenster: " + other.caption + ")");
+        break;
       }
     }
   }

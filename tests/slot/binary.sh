@@ -16,8 +16,10 @@ omega=Ω
 if [ "${run[0]}" = wine ]; then
   export WINEDEBUG=${WINEDEBUG:--all}
   folder=$(wine winepath -w "$work" 2>/dev/null | tr -d '\r')
-  text() { iconv -f CP850 -t UTF-8; }
-  omega='?'
+  oem=$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v OEMCP 2>/dev/null |
+    tr -d '\r' | sed -n 's/^ *OEMCP *REG_SZ *//p')
+  text() { iconv -f "CP${oem:?no OEM code page}" -t UTF-8; }
+  printf 'Ω' | iconv -f UTF-8 -t "CP$oem" >/dev/null 2>&1 || omega='?'
 fi
 fail() { echo "binary.sh: $*" >&2; exit 1; }
 bytes() { od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
