@@ -120,9 +120,11 @@ quiet_uninstall=$(reg_value "$key" QuietUninstallString)
 [[ $quiet_uninstall == *' /S _?='* ]] || fail "QuietUninstallString does not run in place: $quiet_uninstall"
 # run_line LINE: runs a cmd line as written (the quoting of _?= matters),
 # waiting for a program with a window too, with its exit code.
+lines=0
 run_line() {
-  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$1" >"$out/line.bat"
-  timeout 120 wine cmd /c "$(winepath -w "$out/line.bat" 2>/dev/null | tr -d '\r')"
+  local bat=$out/line-$((++lines)).bat
+  printf '@%s\r\n@exit /b %%errorlevel%%\r\n' "$1" >"$bat"
+  timeout 120 wine cmd /c "$(winepath -w "$bat" 2>/dev/null | tr -d '\r')"
 }
 # state: what an install or uninstall would change: the files and their
 # contents, the Start-menu entries, the uninstall key's values.
@@ -236,6 +238,49 @@ settle
   fail "the interactive uninstall left a Start-menu entry"
 reg_has "$key" DisplayName && fail "the interactive uninstall left $key"
 echo "windows-installer: closed and retried, the interactive uninstall removed the program"
+
+# A program file in use by a program that does not announce itself (an
+# older version; here the dialog driver in ravik1-slot.exe's place, waiting
+# for nothing): a silent install fails instead of skipping the file, and
+# the silent uninstall ends with 2 and keeps its entries for a later run.
+timeout 120 wine "$setup" /S || fail "the installer ended with status $?"
+settle
+cp "$dialogs" "$dir/ravik1-slot.exe"
+timeout 60 wine "$dir/ravik1-slot.exe" "nothing shows this" 0 8 >/dev/null 2>&1 &
+holder=$!
+sleep 2
+status=0; timeout 120 wine "$setup" /S || status=$?
+((status != 0)) || fail "a silent install over a program file in use ended with status 0"
+cmp -s "$dialogs" "$dir/ravik1-slot.exe" || fail "a silent install replaced a program file in use"
+echo "windows-installer: a silent install over a program file in use: status $status"
+status=0; run_line "$quiet_uninstall" || status=$?
+expect_status 2 "a silent uninstall with a program file in use" $status
+[[ -f $dir/Deinstallieren.exe ]] || fail "the uninstaller's own file went before the others"
+[[ -n $(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/Ravik 1.lnk') ]] ||
+  fail "the Start-menu entry went before the files"
+reg_has "$key" UninstallString || fail "the uninstall entry went before the files"
+echo "windows-installer: a program file in use: status 2, the entries stay for a later run"
+wait $holder || true
+
+# Nothing runs: the QuietUninstallString removes all and ends with 0. Its
+# own file, run in place, goes at the next start where the system does not
+# let it move a running program (Wine).
+status=0; run_line "$quiet_uninstall" || status=$?
+expect_status 0 "the silent uninstall (QuietUninstallString)" $status
+settle
+reg_has "$key" DisplayName && fail "the silent uninstall left $key"
+[[ -z $(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/Ravik 1*') ]] ||
+  fail "the silent uninstall left a Start-menu entry"
+if [[ -e $dir ]]; then
+  [[ $(ls -A "$dir") == Deinstallieren.exe ]] || fail "the silent uninstall left $(ls -A "$dir")"
+  grep -A1 '"PendingFileRenameOperations"' "$WINEPREFIX/system.reg" | grep -qF 'Deinstallieren.exe' ||
+    fail "Deinstallieren.exe stays without being marked for the next start"
+  # What the next start of Windows does with the files marked for it.
+  rm -r "$dir" "$WINEPREFIX"/drive_c/users/*/Temp/~nsu*.tmp
+  timeout 60 wine reg delete 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    /v PendingFileRenameOperations /f >/dev/null 2>&1
+fi
+echo "windows-installer: the silent uninstall in place: status 0, all gone (its own file at the next start)"
 timeout 120 wine "$setup" /S || fail "the installer ended with status $?"
 settle
 
