@@ -38,11 +38,11 @@ Ravik 1 ist ein Datenlogger zwischen serieller Leitung und USB-Stick. Er
 liest seine Einstellungen aus Config1.ini, Config2.ini oder Config3.ini im
 Hauptverzeichnis des Sticks.
 .
-In diesem Fenster wählen Sie, mit seinen Worten, Baudrate (bit/s),
-Daten-Bits, Stopp-Bit(s) und Parität, den Betriebsmodus (Aufnahme oder
-Wiedergabe), die Wiedergabedatei und die Anzahl der Wiedergaben, und unter
-USB-Stick-Laufwerk den Stick; dann speichern Sie die Einstellungen auf den
-Stick oder laden sie von dort.
+In diesem Fenster wählen Sie Baudrate (bit/s), Daten-Bits, Stopp-Bit(s)
+und Parität, den Betriebsmodus (Aufnahme oder Wiedergabe), die
+Wiedergabedatei und die Anzahl der Wiedergaben, und unter
+USB-Stick-Laufwerk den Stick; dann speichern Sie die Einstellungen auf
+den Stick oder laden sie von dort.
 .
 Dazu gehört ravik1-slot, das Slot-Dateien auf der Kommandozeile zeigt,
 schreibt, kopiert und prüft, etwa um viele Sticks gleich einzurichten.]=])
