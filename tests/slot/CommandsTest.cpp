@@ -166,7 +166,9 @@ TEST_F(SlotToolTest, DrivesAsTheDriveBoxOffersThem) {
   EXPECT_THAT(drives.out, HasSubstr("D: STICK  Wechseldatenträger"));
   EXPECT_THAT(drives.out, HasSubstr("\nE:        Wechseldatenträger"));
   EXPECT_THAT(drives.err, IsEmpty());
+#ifndef _WIN32  // Windows answers each question about a letter itself
   EXPECT_EQ(source.looks, 1) << "one look at the drives answers every letter";
+#endif
 }
 
 // A label given with a letter counts in any case, as in the window.
