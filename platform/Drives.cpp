@@ -33,11 +33,11 @@ std::string QueryMountPoint(const char* root) {
   return DriveSnapshot().QueryMountPoint(root);
 }
 
-ScopedDriveSnapshot::ScopedDriveSnapshot() {
+DriveSnapshotPin::DriveSnapshotPin() {
   g_pinned = &m_snapshot;
 }
 
-ScopedDriveSnapshot::~ScopedDriveSnapshot() {
+DriveSnapshotPin::~DriveSnapshotPin() {
   g_pinned = nullptr;
 }
 

@@ -62,19 +62,18 @@ class DriveSnapshot {
 // While one lives, GetDriveTypeA, QueryVolumeLabel and QueryMountPoint
 // answer from its snapshot instead of taking a look each: for a program
 // that works from one look per run. Not nested.
-class ScopedDriveSnapshot {
+class DriveSnapshotPin {
  public:
-  ScopedDriveSnapshot();
-  ~ScopedDriveSnapshot();
-  ScopedDriveSnapshot(const ScopedDriveSnapshot&) = delete;
-  ScopedDriveSnapshot& operator=(const ScopedDriveSnapshot&) = delete;
-  const DriveSnapshot& Snapshot() const { return m_snapshot; }
+  DriveSnapshotPin();
+  ~DriveSnapshotPin();
+  DriveSnapshotPin(const DriveSnapshotPin&) = delete;
+  DriveSnapshotPin& operator=(const DriveSnapshotPin&) = delete;
 
  private:
   DriveSnapshot m_snapshot;
 };
 
-// The snapshot of the living ScopedDriveSnapshot; nullptr when none lives.
+// The snapshot of the living DriveSnapshotPin; nullptr when none lives.
 const DriveSnapshot* PinnedDriveSnapshot();
 
 // Whether a label given with a letter ("E: STICK") names the drive's label

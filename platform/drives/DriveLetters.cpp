@@ -173,25 +173,32 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report)
   }
   std::string problem;
   LetterBook& book = volumes.Letters();
+  bool& own = volumes.LettersAreOwn();
   std::unique_ptr<LetterStore> store = volumes.LockLetters(&problem);
   if (store) {
+    std::optional<LetterBook> kept;
     if (const std::optional<std::string> text = store->Read(&problem)) {
-      // Where nothing is kept yet, the letters this process gave so far
-      // become the kept ones.
-      if (std::optional<LetterBook> kept = text->empty() ? book : ParseLetterBook(*text)) {
-        book = std::move(*kept);
-      } else {
+      kept = text->empty() ? LetterBook{} : ParseLetterBook(*text);
+      if (!kept) {
         problem = "Die Datei '" + store->Where() +
                   "' ist beschädigt; wird sie gelöscht, legt das Programm sie neu an.";
-        store.reset();
       }
+    }
+    if (kept) {
+      // Letters this process gave on its own (or before anything was
+      // kept) stay with the volumes that are here: the person has seen them.
+      if (own || kept->volumes.empty()) KeepPresentLetters(*kept, book, identities);
+      book = std::move(*kept);
     } else {
       store.reset();
     }
   }
   std::vector<char> letters;
-  if (AssignLetters(book, identities, &letters) && store) {
-    store->Write(FormatLetterBook(book), &problem);
+  const bool changed = AssignLetters(book, identities, &letters);
+  if (store) {
+    if (changed || own) own = !store->Write(FormatLetterBook(book), &problem);
+  } else if (!problem.empty()) {
+    own = true;
   }
 
   std::vector<Drive> unlettered;

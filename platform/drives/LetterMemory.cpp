@@ -181,6 +181,20 @@ bool AssignLetters(LetterBook& book, const std::vector<std::string>& present,
   return changed;
 }
 
+void KeepPresentLetters(LetterBook& kept, const LetterBook& own,
+                        const std::vector<std::string>& present) {
+  for (const RememberedVolume& mine : own.volumes) {
+    if (!IsGivenLetter(mine.letter) ||
+        std::find(present.begin(), present.end(), mine.identity) == present.end()) {
+      continue;
+    }
+    std::erase_if(kept.volumes, [&](const RememberedVolume& v) {
+      return v.identity == mine.identity || v.letter == mine.letter;
+    });
+    kept.volumes.push_back({mine.identity, mine.letter, 0});
+  }
+}
+
 std::string FormatLetterBook(const LetterBook& book) {
   std::string text(kHeader);
   text += std::string(kGeneration) + std::to_string(book.generation) + "\n";

@@ -39,6 +39,12 @@ struct LetterBook {
 bool AssignLetters(LetterBook& book, const std::vector<std::string>& present,
                    std::vector<char>* letters);
 
+// Gives the volumes of present that own remembers their letters from own
+// in kept, before kept answers a look: whatever kept said of those
+// volumes or letters gives way.
+void KeepPresentLetters(LetterBook& kept, const LetterBook& own,
+                        const std::vector<std::string>& present);
+
 // The kept text of a book, and back; nullopt for a text this program did
 // not write (damaged, or from a later version).
 std::string FormatLetterBook(const LetterBook& book);

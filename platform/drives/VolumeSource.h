@@ -68,9 +68,13 @@ class VolumeSource {
   // they could be had, else its own, so that a letter stays with its
   // volume within the process whatever becomes of the kept file.
   LetterBook& Letters() const { return m_letters; }
+  // Whether they went their own way at a look that could not read or
+  // write the kept ones: the next look that can brings them back in.
+  bool& LettersAreOwn() const { return m_lettersAreOwn; }
 
  private:
   mutable LetterBook m_letters;
+  mutable bool m_lettersAreOwn = false;
 };
 
 }  // namespace platform::drives

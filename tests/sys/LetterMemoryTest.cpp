@@ -212,6 +212,11 @@ TEST_F(KeptLettersTest, WithoutTheFileTheProcessGivesItsOwnLetters) {
     lockFd = ::open((state + "/letters.lock").c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
   };
+  // As a read-only home: the kept letters can be read, not replaced.
+  const auto notReplaceable = [&] {
+    fs::create_directories(fs::path(state) / "letters.new");
+    std::ofstream(fs::path(state) / "letters") << "ravik1 letters 1\ngeneration 1\n";
+  };
   const auto noFolder = [&] {
     fs::create_directories(temp.path());
     std::ofstream(temp.path() / "state");  // a file where the folder would be
@@ -223,6 +228,7 @@ TEST_F(KeptLettersTest, WithoutTheFileTheProcessGivesItsOwnLetters) {
   } cases[] = {
       {"damaged", damaged, "ist beschädigt"},
       {"locked", locked, "von einem anderen Programm gesperrt"},
+      {"not replaceable", notReplaceable, "kann nicht geschrieben werden"},
       {"folder cannot be made", noFolder, "kann nicht angelegt werden"},
   };
   for (const Case& c : cases) {

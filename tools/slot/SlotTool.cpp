@@ -13,7 +13,7 @@ int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::os
   try {
     // One look at the drives answers the whole run, so that its letters
     // agree with one another.
-    const ScopedDriveSnapshot drives;
+    const DriveSnapshotPin drives;
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
       err << kMessagePrefix << parsed.error << "\nHilfe: ravik1-slot --help\n";
