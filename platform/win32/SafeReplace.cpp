@@ -25,6 +25,21 @@ bool RefusedWhole(unsigned long error) {
   return IsNoSpace(error) || error == ERROR_WRITE_PROTECT || error == ERROR_ACCESS_DENIED;
 }
 
+// Writes all size bytes from the file pointer on; 0 or the failure, with
+// *done the bytes the medium took.
+unsigned long WriteAll(HANDLE file, const char* data, WinDword size, WinDword* done) {
+  *done = 0;
+  while (*done < size) {
+    WinDword moved = 0;
+    if (!Calls().write(file, data + *done, size - *done, &moved)) return GetLastError();
+    // A write that moves nothing would loop for ever: the medium has
+    // stopped taking data.
+    if (moved == 0) return ERROR_IO_DEVICE;
+    *done += moved;
+  }
+  return 0;
+}
+
 bool SameName(const std::wstring& a, const wchar_t* b) {
   return CompareStringOrdinal(a.c_str(), -1, b, -1, TRUE) == CSTR_EQUAL;
 }
@@ -228,24 +243,11 @@ unsigned long SafeReplace::Write(const void* buffer, WinDword count) {
   m_content.append(in, count);
   if (m_way != Way::temporaryFile) return 0;
   WinDword done = 0;
-  while (done < count) {
-    WinDword moved = 0;
-    unsigned long failure = 0;
-    if (!Calls().write(m_handle, in + done, count - done, &moved)) {
-      failure = GetLastError();
-    } else if (moved == 0) {
-      // A write that moves nothing would loop for ever: the medium has
-      // stopped taking data.
-      failure = ERROR_IO_DEVICE;
-    }
-    if (failure != 0) {
-      Abandon();
-      if (!CanRewriteInPlace(failure)) return failure;
-      m_begun = true;
-      m_way = Way::inPlace;
-      return 0;
-    }
-    done += moved;
+  if (const unsigned long failure = WriteAll(m_handle, in, count, &done)) {
+    Abandon();
+    if (!CanRewriteInPlace(failure)) return failure;
+    m_begun = true;
+    m_way = Way::inPlace;
   }
   return 0;
 }
@@ -317,17 +319,11 @@ SafeReplace::Outcome SafeReplace::RewriteInPlace(unsigned long whyNotReplaced) {
   if (!GetFileSizeEx(file, &oldSize)) return fail(GetLastError());
   WinDword done = 0;
   const auto size = static_cast<WinDword>(m_content.size());
-  while (done < size) {
-    WinDword moved = 0;
-    if (!Calls().write(file, m_content.data() + done, size - done, &moved)) {
-      const unsigned long failure = GetLastError();
-      touched = touched || !RefusedWhole(failure);
-      return fail(failure);
-    }
-    if (moved == 0) return fail(ERROR_IO_DEVICE);
-    touched = true;
-    done += moved;
+  if (const unsigned long failure = WriteAll(file, m_content.data(), size, &done)) {
+    touched = done > 0 || !RefusedWhole(failure);
+    return fail(failure);
   }
+  touched = true;
   if (oldSize.QuadPart > static_cast<LONGLONG>(size) && !Calls().setEnd(file)) {
     return fail(GetLastError());
   }
@@ -350,13 +346,8 @@ SafeReplace::Outcome SafeReplace::CreateNew() {
   };
   WinDword done = 0;
   const auto size = static_cast<WinDword>(m_content.size());
-  while (done < size) {
-    WinDword moved = 0;
-    if (!Calls().write(file, m_content.data() + done, size - done, &moved)) {
-      return fail(GetLastError(), true);
-    }
-    if (moved == 0) return fail(ERROR_IO_DEVICE, true);
-    done += moved;
+  if (const unsigned long failure = WriteAll(file, m_content.data(), size, &done)) {
+    return fail(failure, true);
   }
   if (!Calls().flush(file)) return fail(GetLastError(), true);
   if (!Calls().close(file)) return fail(GetLastError(), false);
