@@ -401,9 +401,10 @@ TEST_F(Win32FileTest, WriteProtectedMediumIsNamed) {
 }
 
 // A slot file that is a link is followed only to a file on the same
-// volume: a link off it is refused at Open, for saving and for loading,
-// and the file it leads to stays as it was. A leftover's name on a link
-// does not make the cleanup delete what it leads to.
+// volume: a link off it, or a folder that leads off it, is refused at
+// Open, for saving and for loading, and the file it leads to stays as it
+// was. A leftover's name on a link does not make the cleanup delete what
+// it leads to.
 TEST_F(Win32FileTest, LinksAreFollowedOnlyOnTheSameVolume) {
   // Wine's Z: is the host's root, another volume than C:.
   std::error_code ec;
@@ -421,7 +422,9 @@ TEST_F(Win32FileTest, LinksAreFollowedOnlyOnTheSameVolume) {
     std::vector<fs::path> folders;
     ~Removal() { RemoveWithLinks(folders); }
   } removal{{folder, elsewhere}};
-  if (!MakeLink(slot, outside) || !MakeLink(second, inside) || !MakeLink(leftover, outside)) {
+  const fs::path linkedFolder = folder / "sub";
+  if (!MakeLink(slot, outside) || !MakeLink(second, inside) || !MakeLink(leftover, outside) ||
+      !MakeLink(linkedFolder, elsewhere)) {
     GTEST_SKIP() << "no symbolic links here";
   }
 
@@ -433,6 +436,10 @@ TEST_F(Win32FileTest, LinksAreFollowedOnlyOnTheSameVolume) {
     EXPECT_EQ(refused->m_cause, CFileException::accessDenied);
     EXPECT_FALSE(CFile().Open(slot.string().c_str(), CFile::kLoadFlags));
     EXPECT_EQ(Get(outside), precious);
+    // A folder that leads off the volume takes no new slot either.
+    EXPECT_FALSE(
+        CFile().Open((linkedFolder / "Config3.ini").string().c_str(), CFile::kSaveFlags));
+    EXPECT_FALSE(Exists(elsewhere / "Config3.ini"));
 
     CFile file;
     ASSERT_TRUE(file.Open(second.string().c_str(), CFile::kSaveFlags));
