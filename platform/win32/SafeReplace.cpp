@@ -98,11 +98,14 @@ std::wstring FinalPath(HANDLE file, const std::wstring& fallback) {
   return path;
 }
 
-// The folder must be on the volume too: a junction may lead off it.
-unsigned long CheckFolder(const std::wstring& folder, WinDword serial) {
-  const HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+// Opens the folder the save works in, which must lie on the volume too: a
+// junction may lead off it. The handle is held until the save ends and
+// shares no deleting, so that meanwhile the folder (and any above it)
+// can be neither renamed nor swapped for a junction.
+unsigned long OpenFolder(const std::wstring& folder, WinDword serial, HANDLE* held) {
+  const HANDLE handle =
+      CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const unsigned long failure = GetLastError();
     return failure == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : failure;
@@ -114,8 +117,12 @@ unsigned long CheckFolder(const std::wstring& folder, WinDword serial) {
   } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     failure = ERROR_PATH_NOT_FOUND;
   }
-  CloseHandle(handle);
-  return failure;
+  if (failure != 0) {
+    CloseHandle(handle);
+    return failure;
+  }
+  *held = handle;
+  return 0;
 }
 
 // Removes the temporary files of saves that were ended before their move.
@@ -199,7 +206,7 @@ unsigned long SafeReplace::Begin(const std::wstring& target) {
   }
 
   const std::wstring folder = FolderOf(m_target);
-  if (const unsigned long failure = CheckFolder(folder, m_serial)) {
+  if (const unsigned long failure = OpenFolder(folder, m_serial, &m_folder)) {
     Abandon();
     return failure;
   }
@@ -254,16 +261,21 @@ unsigned long SafeReplace::Write(const void* buffer, WinDword count) {
 
 SafeReplace::Outcome SafeReplace::Commit() {
   if (!m_begun) return {ERROR_INVALID_HANDLE, false};
+  Outcome outcome;
   switch (m_way) {
     case Way::inPlace:
       // Without a handle held from Begin, the temporary file found no room.
-      return RewriteInPlace(m_handle == INVALID_HANDLE_VALUE ? ERROR_DISK_FULL : 0);
+      outcome = RewriteInPlace(m_handle == INVALID_HANDLE_VALUE ? ERROR_DISK_FULL : 0);
+      break;
     case Way::create:
-      return CreateNew();
+      outcome = CreateNew();
+      break;
     case Way::temporaryFile:
+      outcome = CommitTemporaryFile();
       break;
   }
-  return CommitTemporaryFile();
+  Abandon();  // lets the folder go
+  return outcome;
 }
 
 SafeReplace::Outcome SafeReplace::CommitTemporaryFile() {
@@ -404,6 +416,8 @@ void SafeReplace::Abandon() noexcept {
   m_handle = INVALID_HANDLE_VALUE;
   if (!m_temp.empty()) DeleteFileW(m_temp.c_str());
   m_temp.clear();
+  if (m_folder != INVALID_HANDLE_VALUE) CloseHandle(m_folder);
+  m_folder = INVALID_HANDLE_VALUE;
   m_begun = false;
 }
 

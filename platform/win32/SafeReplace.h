@@ -58,7 +58,8 @@ class SafeReplace {
   // Puts the new content in the old file's place and reads it back.
   Outcome Commit();
 
-  // Removes the temporary file; the target is not touched. Never fails.
+  // Removes the temporary file and lets the folder go; the target is not
+  // touched. Never fails.
   void Abandon() noexcept;
 
  private:
@@ -74,6 +75,7 @@ class SafeReplace {
   bool m_begun = false;
   // The temporary file, or the old file held from Begin for its rewrite.
   HANDLE m_handle = INVALID_HANDLE_VALUE;
+  HANDLE m_folder = INVALID_HANDLE_VALUE;  // held so that it stays where it is
   bool m_exists = false;
   unsigned long m_links = 0;  // names of the old file
   WinDword m_serial = 0;      // of the volume the path names

@@ -453,6 +453,26 @@ TEST_F(Win32FileTest, LinksAreFollowedOnlyOnTheSameVolume) {
   EXPECT_TRUE(Exists(slot) && Exists(second)) << "the links are still there";
 }
 
+// A save holds its folder: it cannot be renamed, and so not swapped for a
+// link elsewhere, between Open and Close; afterwards it can.
+TEST_F(Win32FileTest, SaveHoldsItsFolderInPlace) {
+  const fs::path sub = folder / "stick", moved = folder / "moved";
+  for (const wchar_t* name : {L"FAT32", L"NTFS"}) {
+    SCOPED_TRACE(fs::path(name).string());
+    fs::create_directories(sub);
+    Put(sub / "Config1.ini", Bytes(19, 'o'));
+    const ScopedFileSystem fileSystem(name);
+    CFile file;
+    ASSERT_TRUE(file.Open((sub / "Config1.ini").string().c_str(), CFile::kSaveFlags));
+    EXPECT_FALSE(MoveFileExW(sub.c_str(), moved.c_str(), 0));
+    file.Write(kNew.data(), static_cast<UINT>(kNew.size()));
+    file.Close();
+    EXPECT_EQ(Get(sub / "Config1.ini"), kNew);
+    EXPECT_TRUE(MoveFileExW(sub.c_str(), moved.c_str(), 0));
+    fs::remove_all(moved);
+  }
+}
+
 // A full medium rewrites an old slot in place only when it has no other
 // name: writing through a second name would change another file.
 TEST_F(Win32FileTest, FullMediumDoesNotRewriteAFileWithASecondName) {
