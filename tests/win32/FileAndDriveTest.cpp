@@ -323,24 +323,32 @@ TEST_F(Win32FileTest, TheWayFollowsTheVolumesFileSystem) {
 }
 
 // A save that the medium does not keep is no success. Read back, the bytes
-// differ (a stick that drops writes) or cannot be read: the save fails
-// with the slot named changed, whichever way it took.
+// differ (a stick that drops writes, or garbles them) or cannot be read:
+// the save fails with the slot named changed, whichever way it took.
 TEST_F(Win32FileTest, ReadBackThatFailsOrDiffersFailsTheSave) {
   for (const wchar_t* name : {L"FAT32", L"NTFS"}) {
     SCOPED_TRACE(fs::path(name).string());
     const ScopedFileSystem fileSystem(name);
     Put(slot, Bytes(19, 'o'));
     std::optional<CFileException> failure;
-    {
-      const platform::seam::ScopedLostWrites lost;
-      failure = Save(kNew);
+    for (const bool lostWrites : {true, false}) {
+      {
+        std::optional<platform::seam::ScopedLostWrites> lost;
+        std::optional<platform::seam::ScopedCorruptReads> garbled;
+        if (lostWrites) {
+          lost.emplace();
+        } else {
+          garbled.emplace();
+        }
+        failure = Save(kNew);
+      }
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->m_cause, CFileException::notVerified);
+      EXPECT_TRUE(failure->m_replaced);
+      EXPECT_FALSE(failure->m_noOldFile);
+      EXPECT_THAT(failure->Reason(), testing::HasSubstr("stimmen nicht"));
+      EXPECT_EQ(FilesInFolder(), 1u);
     }
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->m_cause, CFileException::notVerified);
-    EXPECT_TRUE(failure->m_replaced);
-    EXPECT_FALSE(failure->m_noOldFile);
-    EXPECT_THAT(failure->Reason(), testing::HasSubstr("stimmen nicht"));
-    EXPECT_EQ(FilesInFolder(), 1u);
 
     {
       const ScopedFault broken(SysCall::read, EIO);

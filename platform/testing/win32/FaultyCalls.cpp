@@ -83,7 +83,10 @@ const platform::sys::SysCalls kFaultyCalls{
       *moved = 0;
       if (Fails(SysCall::read)) return FALSE;
       const WinDword limited = Limited(count);
-      return limited == 0 ? TRUE : kSystemCalls.read(file, buffer, limited, moved);
+      if (limited == 0) return TRUE;
+      const BOOL read = kSystemCalls.read(file, buffer, limited, moved);
+      if (read && *moved > 0 && ReadsCorrupted()) *static_cast<unsigned char*>(buffer) ^= 0xFF;
+      return read;
     },
     [](HANDLE file, const void* buffer, WinDword count, WinDword* moved) -> BOOL {
       Log("write " + std::to_string(count));
