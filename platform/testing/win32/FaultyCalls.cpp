@@ -100,7 +100,7 @@ const platform::sys::SysCalls kFaultyCalls{
       return limited == 0 ? TRUE : kSystemCalls.write(file, buffer, limited, moved);
     },
     [](HANDLE file) -> BOOL {
-      Log("set-end");
+      Log("set-end");  // fails as a write does
       return Fails(SysCall::write) ? FALSE : kSystemCalls.setEnd(file);
     },
     [](HANDLE file) -> BOOL {
