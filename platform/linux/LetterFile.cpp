@@ -15,7 +15,7 @@ namespace platform::sys {
 namespace {
 
 // A kept file larger than this is none of ours.
-constexpr std::size_t kLargestFile = 64 * 1024;
+constexpr std::size_t kLargestFile = std::size_t{64} * 1024;
 
 std::string Reason(int error) {
   switch (error) {

@@ -32,7 +32,8 @@ using ::testing::HasSubstr;
 
 // A book of absent volumes named by their letters ("x" at D: went away in
 // generation 3: {'D', 3}); 0 means present.
-LetterBook Book(std::vector<std::pair<char, std::uint64_t>> held, std::uint64_t generation = 9) {
+LetterBook Book(const std::vector<std::pair<char, std::uint64_t>>& held,
+                std::uint64_t generation = 9) {
   LetterBook book{generation, {}};
   for (const auto& [letter, absentSince] : held) {
     book.volumes.push_back({std::string("old ") + letter, letter, absentSince});
