@@ -230,10 +230,9 @@ std::string VolumeSource::Mount(const MountEntry&, int* error) const {
   return {};
 }
 
+// The volume keeps its letter once mounted: its identity stays the same.
 std::string MountDrive(const Drive& drive, const VolumeSource& volumes, int* error) {
-  std::string mountPoint = volumes.Mount(drive.mount, error);
-  if (mountPoint.empty()) return {};
-  return mountPoint;
+  return volumes.Mount(drive.mount, error);
 }
 
 const Drive* DriveTable::Find(char letter) const {
