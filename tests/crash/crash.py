@@ -1,0 +1,819 @@
+#!/usr/bin/env python3
+"""One scenario of the block-level crash test (scripts/test-crash), run in
+the guest of the media harness as root.
+
+The stick image sits under the kernel's dm-log-writes target while one
+operation runs on it (marks "start", "done1", ... tell where it began and
+where each step returned); then every prefix and subsets of each flush
+epoch of the logged writes are laid onto a copy of the stick and read by
+the kernel's driver (mounted read-only) and by a strict reader standing
+for the logger's firmware: mtools for FAT (it reads FAT without repair,
+fsck.fat -n counts lost clusters), the kernel plus fsck.exfat -n for exFAT.
+
+    crash.py guest NAME... [--seed N --limit N]   in the guest: records each
+                                                  scenario and reads its states
+    crash.py host NAME [--seed N --limit N --out DIR]
+                                                  on the host: the strict reader
+                                                  and the verdict, one JSON line
+    crash.py list                                 the scenarios' names
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import logwrites as lw  # noqa: E402
+
+REPO = os.environ.get("REPO", os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+TOOL = f"{REPO}/build/bin/ravik1-slot"
+WORK = "/run/crash"
+POINT = "/media/logger/LOGGER"
+LOOK = f"{WORK}/look"
+OUT = "/out/crash"
+DM_NAME = "crash-log"
+USER_ID = 1000
+
+# The start settings as a save writes them, a play record and a record
+# another system left on the stick.
+DEFAULTS = bytes.fromhex("00 60 06 00 00 03 50 4c 41 59 46 49 4c 45 2e 54 58 54 01")
+PLAY = bytes.fromhex("04 80 06 00 00 04 4c 4f 47 2e 54 58 54 01 01 01 01 01 05")
+OTHER = bytes.fromhex("02 40 07 01 02 03 4f 54 48 45 52 2e 54 58 54 00 00 00 01")
+# Longer than one 512-byte cluster, and shorter than a record.
+LONG = bytes((i * 7 + 3) % 251 for i in range(700))
+SHORT = bytes.fromhex("0a 0b 0c 0d 0e 0f 10")
+
+FILE_SYSTEMS = {
+    "fat32": ("vfat", "40M", ["mkfs.vfat", "-F", "32"]),  # 512-byte clusters
+    "fat32-4k": ("vfat", "260M", ["mkfs.vfat", "-F", "32", "-s", "8"]),
+    "fat32-32k": ("vfat", "2100M", ["mkfs.vfat", "-F", "32", "-s", "64"]),
+    "fat16": ("vfat", "16M", ["mkfs.vfat", "-F", "16"]),
+    "exfat": ("exfat", "8M", ["mkfs.exfat"]),
+}
+
+
+def mount_options(kind, flush=True):
+    """As udisks2 mounts a stick for a desktop user."""
+    own = f"uid={USER_ID},gid={USER_ID},fmask=0077,dmask=0077"
+    if kind == "vfat":
+        return f"nosuid,nodev,relatime,{own},shortname=mixed,utf8{',flush' if flush else ''},errors=remount-ro"
+    return f"nosuid,nodev,relatime,{own},iocharset=utf8,errors=remount-ro"
+
+
+def write_cmd(slot, *options):
+    """ravik1-slot as the user: a list; a string is a command for bash with
+    the media harness's guest helpers."""
+    return [TOOL, "write", POINT, "--slot", str(slot), *options]
+
+
+PLAY_OPTIONS = ("--mode", "play", "--baud", "115200", "--file", "LOG.TXT", "--repeat", "5")
+COPY_SOURCE = "/home/logger/source"
+
+
+def scenarios():
+    """name -> scenario. files: what is on the stick before, in the order
+    written; fillers: files written before them (to move their directory
+    entries); steps: (bash command, {slot file: new bytes})."""
+    out = {}
+
+    def add(name, fs, files=None, steps=None, fillers=0, full=False, flush=True, setup="", teardown=""):
+        out[name] = dict(name=name, fs=fs, files=files or {}, fillers=fillers, full=full, flush=flush,
+                         steps=steps or [(write_cmd(1), {"Config1.ini": DEFAULTS})], setup=setup,
+                         teardown=teardown)
+
+    for fs in ("fat32", "exfat"):
+        add(f"{fs} over a slot", fs, {"Config1.ini": OTHER})
+        add(f"{fs} no slot before", fs)
+        add(f"{fs} over a longer slot", fs, {"Config1.ini": LONG})
+        add(f"{fs} over a shorter slot", fs, {"Config1.ini": SHORT})
+        # The slot's directory entries cross a sector boundary: 14 8.3
+        # names after FAT32's label entry; 4 files of 3 entries after
+        # exFAT's label, bitmap and upcase entries.
+        add(f"{fs} entries across sectors", fs, {"Config1.ini": OTHER}, fillers=14 if fs == "fat32" else 4)
+        add(f"{fs} three slots in a row", fs, {"Config1.ini": OTHER},
+            [(write_cmd(1), {"Config1.ini": DEFAULTS}), (write_cmd(2, *PLAY_OPTIONS), {"Config2.ini": PLAY}),
+             (write_cmd(3), {"Config3.ini": DEFAULTS})])
+        add(f"{fs} full stick", fs, {"Config1.ini": OTHER}, full=True)
+        add(f"{fs} copy", fs, {"Config1.ini": OTHER, "Config3.ini": SHORT},
+            [([TOOL, "copy", COPY_SOURCE, POINT],
+              {"Config1.ini": PLAY, "Config2.ini": DEFAULTS, "Config3.ini": PLAY})])
+        add(f"{fs} window", fs, {"Config1.ini": OTHER},
+            [(f"press save1 && expect_saved {POINT}/Config1.ini '{DEFAULTS.hex(' ')}' && drive_text >/dev/null",
+              {"Config1.ini": DEFAULTS})],
+            setup=f"start_ravik logger && type_drive $(letter_of {POINT})",
+            teardown="quit_ravik; stop_session")
+    add("fat32 without flush", "fat32", {"Config1.ini": OTHER}, flush=False)
+    add("fat32 no slot, without flush", "fat32", flush=False)
+    for fs in ("fat32-4k", "fat32-32k", "fat16"):
+        add(f"{fs} over a slot", fs, {"Config1.ini": OTHER})
+        add(f"{fs} no slot before", fs)
+    return out
+
+
+TIMES = []
+
+
+def run(args, check=True, **kw):
+    t0 = time.monotonic()
+    try:
+        return subprocess.run(args, check=check, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **kw)
+    finally:
+        TIMES.append((args[0], round(time.monotonic() - t0, 2)))
+
+
+def bash(command, timeout=90):
+    """A command with the media harness's guest helpers, or a list: a
+    program run as the user."""
+    if isinstance(command, list):
+        t0 = time.monotonic()
+        r = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                           timeout=timeout, user=USER_ID, group=USER_ID, extra_groups=[], cwd="/home/logger",
+                           env=dict(PATH="/usr/bin:/bin", HOME="/home/logger", USER="logger", LANG="C.UTF-8"))
+        TIMES.append((command[0], round(time.monotonic() - t0, 2)))
+        return r
+    script = f'source "{REPO}/tests/media/guest.sh" --lib; {command}'
+    # Into a file: what the command leaves running must not hold a pipe open.
+    with open(f"{WORK}/bash.out", "w+b") as out:
+        r = subprocess.run(["bash", "-c", script], stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                           timeout=timeout, env=dict(os.environ, REPO=REPO))
+        out.seek(0)
+        r.stdout = out.read()
+    return r
+
+
+def prepare(sc, base, log):
+    """The stick image as it is before the operation."""
+    kind, size, mkfs = FILE_SYSTEMS[sc["fs"]]
+    if os.path.exists(base):
+        os.unlink(base)
+    with open(base, "wb") as f:
+        f.truncate(parse_size(size))
+    label = ["-n", "LOGGER"] if kind == "vfat" else ["-L", "LOGGER"]
+    run(mkfs + label + [base])
+    os.makedirs(POINT, exist_ok=True)
+    run(["mount", "-t", kind, "-o", "loop," + mount_options(kind), base, POINT])
+    try:
+        for i in range(sc["fillers"]):
+            with open(f"{POINT}/LOG{i:02d}.TXT", "wb") as f:
+                f.write(b"x")
+        for name, content in sc["files"].items():
+            with open(f"{POINT}/{name}", "wb") as f:
+                f.write(content)
+        if sc["full"]:
+            # A logger that recorded until the stick was full.
+            with open(f"{POINT}/RECORD.LOG", "wb") as f:
+                chunk = bytes(1 << 20)
+                try:
+                    while True:
+                        f.write(chunk)
+                        f.flush()
+                except OSError:
+                    pass
+            run(["dd", "if=/dev/zero", f"of={POINT}/RECORD.LOG", "bs=512", "oflag=append", "conv=notrunc",
+                 "status=none"], check=False)
+            free = os.statvfs(POINT).f_bavail
+            log.write(f"full stick: {free} blocks free\n")
+    finally:
+        run(["umount", POINT])
+    if "copy" in sc["steps"][0][0]:
+        os.makedirs(COPY_SOURCE, exist_ok=True)
+        for name, content in (("Config1.ini", PLAY), ("Config2.ini", DEFAULTS), ("Config3.ini", PLAY)):
+            with open(f"{COPY_SOURCE}/{name}", "wb") as f:
+                f.write(content)
+        run(["chown", "-R", f"{USER_ID}:{USER_ID}", COPY_SOURCE])
+
+
+def parse_size(text):
+    return int(text[:-1]) << {"K": 10, "M": 20, "G": 30}[text[-1]]
+
+
+def dm_device(name):
+    for entry in os.listdir("/sys/block"):
+        try:
+            with open(f"/sys/block/{entry}/dm/name") as f:
+                if f.read().strip() == name:
+                    return f"/dev/{entry}"
+        except OSError:
+            pass
+    raise RuntimeError(f"no device-mapper device {name}")
+
+
+def message(text):
+    run(["dmsetup", "message", DM_NAME, "0", text])
+
+
+def record(sc, base, log):
+    """Runs the scenario's steps on a copy of base under dm-log-writes;
+    returns the log's path and what each step said."""
+    kind = FILE_SYSTEMS[sc["fs"]][0]
+    recorded, log_image = f"{WORK}/recorded.img", f"{WORK}/log.img"
+    run(["cp", "--sparse=always", base, recorded])
+    for f in (log_image,):
+        if os.path.exists(f):
+            os.unlink(f)
+    with open(log_image, "wb") as f:
+        f.truncate(256 << 20)
+    data = run(["losetup", "-f", "--show", recorded]).stdout.decode().strip()
+    logdev = run(["losetup", "-f", "--show", log_image]).stdout.decode().strip()
+    sectors = os.path.getsize(recorded) // 512
+    said = []
+    try:
+        run(["dmsetup", "create", "--noudevsync", DM_NAME, "--table",
+             f"0 {sectors} log-writes {data} {logdev}"])
+        device = dm_device(DM_NAME)
+        for _ in range(100):
+            if os.path.exists(device):
+                break
+            time.sleep(0.05)
+        run(["mount", "-t", kind, "-o", mount_options(kind, sc["flush"]), device, POINT])
+        try:
+            if sc["setup"]:
+                r = bash(sc["setup"])
+                if r.returncode:
+                    raise RuntimeError("setup failed: " + r.stdout.decode(errors="replace"))
+            run(["sync"])
+            message("mark start")
+            for i, (command, _) in enumerate(sc["steps"], 1):
+                t0 = time.monotonic()
+                r = bash(command)
+                message(f"mark done{i}")
+                said.append(dict(status=r.returncode, seconds=round(time.monotonic() - t0, 2),
+                                 output=r.stdout.decode(errors="replace").strip()))
+            if sc["teardown"]:
+                bash(sc["teardown"])
+        finally:
+            run(["umount", POINT], check=False)
+            message("mark end")
+    finally:
+        run(["dmsetup", "remove", DM_NAME], check=False)
+        run(["losetup", "-d", data], check=False)
+        run(["losetup", "-d", logdev], check=False)
+        os.unlink(recorded)
+    return log_image, said
+
+
+# ---------------------------------------------------------------------------
+# Reading a state.
+
+SLOT_NAMES = ("Config1.ini", "Config2.ini", "Config3.ini")
+MS_RDONLY = 1
+BLKFLSBUF = 0x1261
+
+
+class KernelReader:
+    """Mounts states of one image read-only through one loop device, by
+    system call: a process per state costs too much under emulation."""
+
+    def __init__(self, kind, image):
+        import ctypes
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.kind = kind
+        self.options = b"utf8,shortname=mixed" if kind == "vfat" else b"iocharset=utf8"
+        self.device = run(["losetup", "-r", "-f", "--show", image]).stdout.decode().strip()
+
+    def read(self):
+        """(mounted, {name: bytes, or None when unreadable}, note)."""
+        import fcntl
+        # Nothing of the last state may come from the device's cache.
+        fd = os.open(self.device, os.O_RDONLY)
+        try:
+            fcntl.ioctl(fd, BLKFLSBUF, 0)
+        finally:
+            os.close(fd)
+        if self.libc.mount(self.device.encode(), LOOK.encode(), self.kind.encode(), MS_RDONLY, self.options):
+            return False, {}, os.strerror(__import__("ctypes").get_errno())
+        files = {}
+        note = []
+        try:
+            for name in os.listdir(LOOK):
+                if name.lower() not in {s.lower() for s in SLOT_NAMES}:
+                    files[name] = b""
+                    continue
+                try:
+                    with open(f"{LOOK}/{name}", "rb") as f:
+                        files[name] = f.read(4096)
+                except OSError as e:
+                    files[name] = None
+                    note.append(f"{name}: {e.strerror}")
+        finally:
+            if self.libc.umount2(LOOK.encode(), 0):
+                raise OSError(__import__("ctypes").get_errno(), "umount " + LOOK)
+        return True, files, "; ".join(note)
+
+    def close(self):
+        run(["losetup", "-d", self.device], check=False)
+
+
+def mtools_read(image, work):
+    """mtools' view of the root folder: (readable, {name: bytes or None}, note)."""
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    r = run(["mdir", "-a", "-b", "-i", image, "::/"], check=False, env=env)
+    text = r.stdout.decode(errors="replace")
+    if r.returncode:
+        return False, {}, text.strip()
+    names = [line[3:] for line in text.splitlines() if line.startswith("::/")]
+    files = {}
+    wanted = [n for n in names if n.lower() in {s.lower() for s in SLOT_NAMES}]
+    dest = f"{work}/mcopy"
+    shutil.rmtree(dest, ignore_errors=True)
+    os.makedirs(dest)
+    note = ""
+    if wanted:
+        r = run(["mcopy", "-n", "-i", image] + [f"::/{n}" for n in wanted] + [dest + "/"], check=False, env=env)
+        if r.returncode:
+            note = r.stdout.decode(errors="replace").strip()
+    for n in names:
+        path = f"{dest}/{n}"
+        if n in wanted:
+            files[n] = open(path, "rb").read() if os.path.exists(path) else None
+        else:
+            files[n] = b""
+    return True, files, note
+
+
+LOST_FAT = re.compile(r"Reclaimed (\d+) unused clusters?")
+# What any crash between two sector writes of FAT leaves and nothing reads
+# wrong: the second FAT or the backup boot sector not yet written, the
+# free count of FSInfo, the dirty flag.
+BENIGN_FAT = re.compile(r"^fsck\.fat \d|Dirty bit is set|Automatically removing dirty bit|"
+                        r"differences between boot sector and its backup|mostly harmless|"
+                        r"^\s*(Offset|Differences|[0-9]+:[0-9a-f]+/[0-9a-f]+)|Not automatically fixing|"
+                        r"Free cluster summary|Leaving filesystem unchanged|^\S+: \d+ files, \d+/\d+ clusters|"
+                        r"FATs differ but appear to be intact|Using first FAT|Checking|Reclaimed|"
+                        r"unused clusters?|^\s*$")
+
+
+def fsck_read(kind, image):
+    """(lost clusters, {path or "": [findings a check would repair]})."""
+    if kind == "vfat":
+        r = run(["fsck.fat", "-n", image], check=False)
+        text = r.stdout.decode(errors="replace")
+        lost = sum(int(m.group(1)) for m in LOST_FAT.finditer(text))
+        findings = {}
+        path = ""
+        benign = False
+        for line in text.splitlines():
+            if line.startswith("/"):
+                path, benign = line.strip(), False
+                continue
+            continued = line.startswith(" ")
+            if not continued:
+                path = ""
+            # What follows a harmless finding, indented, belongs to it.
+            if BENIGN_FAT.search(line) or (continued and benign and not path):
+                benign = True
+                continue
+            benign = False
+            findings.setdefault(path, []).append(line.strip())
+        return lost, findings
+    r = run(["fsck.exfat", "-n", image], check=False)
+    text = r.stdout.decode(errors="replace")
+    findings = {}
+    if r.returncode:
+        for line in text.splitlines():
+            m = re.match(r"ERROR: (/[^:]*): (.*)", line.strip())
+            if m:
+                findings.setdefault(m.group(1), []).append(m.group(2))
+        if not findings:
+            findings[""] = [line.strip() for line in text.splitlines()
+                            if line.strip() and not line.startswith("exfatprogs version")] + [f"exit {r.returncode}"]
+    return 0, findings
+
+
+def classify(content, old, new):
+    """A slot's reading: OLD, NEW, absent, empty, missing or torn."""
+    if content is _ABSENT:
+        return "absent" if old is None else "missing"
+    if content is None:
+        return "torn"
+    if old is not None and content == old:
+        return "OLD"
+    if content == new:
+        return "NEW"
+    if content == b"" and old is None:
+        return "empty"
+    return "torn"
+
+
+_ABSENT = object()
+
+
+def slot_content(files, name):
+    for n, content in files.items():
+        if n.lower() == name.lower():
+            return content
+    return _ABSENT
+
+
+# ---------------------------------------------------------------------------
+# Where a sector lies, for the block traces.
+
+class Layout:
+    def __init__(self, kind, image):
+        with open(image, "rb") as f:
+            boot = f.read(512)
+            self.kind = kind
+            if kind == "vfat":
+                bps = int.from_bytes(boot[11:13], "little")
+                self.spc = boot[13]
+                self.reserved = int.from_bytes(boot[14:16], "little")
+                nfats = boot[16]
+                root_entries = int.from_bytes(boot[17:19], "little")
+                fatsz = int.from_bytes(boot[22:24], "little") or int.from_bytes(boot[36:40], "little")
+                self.fat32 = root_entries == 0
+                self.fats = [(self.reserved + k * fatsz, fatsz) for k in range(nfats)]
+                self.root16 = self.reserved + nfats * fatsz
+                self.data = self.root16 + (root_entries * 32 + bps - 1) // bps
+                self.root = int.from_bytes(boot[44:48], "little") if self.fat32 else None
+                self.per_fat_sector = 128 if self.fat32 else 256
+            else:
+                self.fat_offset = int.from_bytes(boot[80:84], "little")
+                self.fat_length = int.from_bytes(boot[84:88], "little")
+                self.data = int.from_bytes(boot[88:92], "little")
+                self.root = int.from_bytes(boot[96:100], "little")
+                self.spc = 1 << boot[109]
+                self.per_fat_sector = 128
+
+    def where(self, sector):
+        if self.kind == "vfat":
+            if sector < self.reserved:
+                return {0: "boot sector", 1: "FSInfo", 6: "backup boot sector"}.get(sector, "reserved")
+            for k, (start, length) in enumerate(self.fats):
+                if start <= sector < start + length:
+                    first = (sector - start) * self.per_fat_sector
+                    return f"FAT{k + 1} (clusters {first}-{first + self.per_fat_sector - 1})"
+            if sector < self.data:
+                return f"root folder sector {sector - self.root16}"
+        else:
+            if sector < 12:
+                return "boot region"
+            if sector < 24:
+                return "backup boot region"
+            if self.fat_offset <= sector < self.fat_offset + self.fat_length:
+                first = (sector - self.fat_offset) * self.per_fat_sector
+                return f"FAT (clusters {first}-{first + self.per_fat_sector - 1})"
+            if sector < self.data:
+                return "before the cluster heap"
+        cluster = (sector - self.data) // self.spc + 2
+        within = (sector - self.data) % self.spc
+        what = " (root folder)" if cluster == self.root else ""
+        return f"cluster {cluster}{what} sector {within}"
+
+
+def trace(entries, layout, sector_size, limit=40):
+    lines = []
+    for e in entries[:limit]:
+        lines.append(f"  #{e.index} sector {e.sector} +{e.count} {e.describe_flags()}: {layout.where(e.sector)}")
+    if len(entries) > limit:
+        lines.append(f"  ... {len(entries) - limit} more")
+    return lines
+
+
+# ---------------------------------------------------------------------------
+# The states of a recording.
+
+
+class Plan:
+    """The crash states of one recorded scenario, the same on both sides:
+    in the guest for the kernel's reading, on this side of the harness
+    for the strict reader and the verdict."""
+
+    def __init__(self, sc, base, log_image, limit, seed, work):
+        self.sc = sc
+        self.kind = FILE_SYSTEMS[sc["fs"]][0]
+        entries, self.sector_size = lw.read_log(log_image)
+        self.entries = entries
+        self.rec = lw.Recording(entries, self.sector_size)
+        self.states = self.rec.states(limit, random.Random(seed))
+        steps = len(sc["steps"])
+        self.successes = [(f"success of step {i}", i, self.rec.durable_at(f"done{i}")) for i in range(1, steps + 1)]
+        self.deltas = {}
+        self.keys = []
+        for applied in [[]] + [a for *_, a in self.states] + [a for *_, a in self.successes]:
+            delta = lw.image_delta(applied, self.sector_size)
+            key = lw.delta_key(delta)
+            if key not in self.deltas:
+                self.deltas[key] = delta
+                self.keys.append(key)
+        self.work = f"{work}/state.img"
+        run(["cp", "--sparse=always", base, self.work])
+        # What was on the stick when the operation began.
+        with open(self.work, "r+b") as f:
+            for sector, data in lw.image_delta(self.rec.before, self.sector_size).items():
+                f.seek(sector * self.sector_size)
+                f.write(data)
+        touched = set()
+        for e in self.rec.writes:
+            touched.update(range(e.sector, e.sector + e.count))
+        self.layout = Layout(self.kind, self.work)
+        self.image = lw.Image(self.work, self.sector_size, touched)
+
+    def each(self):
+        """Lays each distinct state onto the working image in turn."""
+        for key in self.keys:
+            self.image.lay(self.deltas[key])
+            yield key
+
+    def key_of(self, applied):
+        return lw.delta_key(lw.image_delta(applied, self.sector_size))
+
+    def close(self):
+        self.image.close()
+        os.unlink(self.work)
+
+
+def encode_reading(reading):
+    ok, files, note = reading
+    return [ok, {n: (c.hex() if c is not None else None) for n, c in files.items()}, note]
+
+
+def decode_reading(reading):
+    ok, files, note = reading
+    return ok, {n: (bytes.fromhex(c) if c is not None else None) for n, c in files.items()}, note
+
+
+def write_json(path, value):
+    with open(path + ".part", "w") as f:
+        json.dump(value, f)
+    os.replace(path + ".part", path)
+
+
+def wait_for(paths, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        for p in paths:
+            if os.path.exists(p):
+                return p
+        time.sleep(0.5)
+    raise TimeoutError(f"none of {paths} within {seconds} s")
+
+
+def guest_side(sc, limit, seed, folder):
+    """Prepares, records, hands the recording over, then reads every state
+    through the kernel."""
+    os.makedirs(folder, exist_ok=True)
+    TIMES.clear()
+    base = f"{WORK}/base.img"
+    with open(f"{folder}/record.log", "w") as log:
+        t0 = time.monotonic()
+        log_image = None
+        try:
+            prepare(sc, base, log)
+            log_image, said = record(sc, base, log)
+            run(["cp", "--sparse=always", base, f"{folder}/base.img"])
+            entries, sector_size = lw.read_log(log_image)
+            with open(log_image, "rb") as f, open(f"{folder}/log.img", "wb") as out:
+                out.write(f.read(lw.log_size(entries, sector_size)))
+            log.write(f"commands: {TIMES}\n")
+            write_json(f"{folder}/recorded.json", dict(said=said, record_s=round(time.monotonic() - t0, 1)))
+            t1 = time.monotonic()
+            plan = Plan(sc, base, log_image, limit, seed, WORK)
+            reader = KernelReader(plan.kind, plan.work)
+            readings = {}
+            try:
+                for key in plan.each():
+                    readings[key] = encode_reading(reader.read())
+            finally:
+                reader.close()
+                plan.close()
+            write_json(f"{folder}/kernel.json", dict(readings=readings, kernel_s=round(time.monotonic() - t1, 1)))
+        except Exception as e:
+            log.write(f"error: {type(e).__name__}: {e}\n")
+            write_json(f"{folder}/error.json", dict(error=f"{type(e).__name__}: {e}"))
+        finally:
+            for f in (base, log_image):
+                if f and os.path.exists(f):
+                    os.unlink(f)
+
+
+def strict_readings(plan, folder):
+    readings = {}
+    for key in plan.each():
+        if plan.kind == "vfat":
+            reading = mtools_read(plan.work, folder)
+        else:
+            reading = None  # the kernel's, with the check
+        lost, findings = fsck_read(plan.kind, plan.work)
+        readings[key] = (reading, lost, findings)
+    return readings
+
+
+def host_side(sc, limit, seed, folder):
+    """Waits for the guest's recording, reads every state as the strict
+    reader, then judges with the kernel's readings."""
+    t0 = time.monotonic()
+    done = wait_for([f"{folder}/recorded.json", f"{folder}/error.json"], 600)
+    if done.endswith("error.json"):
+        return json.load(open(done))
+    recorded = json.load(open(done))
+    plan = Plan(sc, f"{folder}/base.img", f"{folder}/log.img", limit, seed, folder)
+    try:
+        strict = strict_readings(plan, folder)
+    finally:
+        plan.close()
+    strict_s = time.monotonic() - t0
+    done = wait_for([f"{folder}/kernel.json", f"{folder}/error.json"], 900)
+    if done.endswith("error.json"):
+        return json.load(open(done))
+    kernel_data = json.load(open(done))
+    kernel = {k: decode_reading(v) for k, v in kernel_data["readings"].items()}
+    with open(f"{folder}/states.log", "w") as log:
+        for i, s in enumerate(recorded["said"], 1):
+            log.write(f"step {i}: status {s['status']} in {s['seconds']} s: {s['output'][:300]}\n")
+        result = judge(plan, kernel, strict, log)
+    result.update(record_s=recorded["record_s"], kernel_s=kernel_data["kernel_s"], strict_s=round(strict_s, 1),
+                  said=recorded["said"])
+    for s in recorded["said"]:
+        if s["status"] != 0:
+            result["violations"].append(f"the operation failed: {s['output'][:200]}")
+    return result
+
+
+def judge(plan, kernel, strict, log):
+    sc, rec = plan.sc, plan.rec
+    log.write(f"log: {len(plan.entries)} entries, {len(rec.before)} writes before the start, "
+              f"{len(rec.writes)} after it in {len(rec.epochs)} flush epochs "
+              f"({', '.join(str(len(e)) for e in rec.epochs)} writes); marks {rec.marks}\n")
+    for e in plan.entries:
+        if e.index >= rec.marks["start"]:
+            what = "mark " + e.name if e.flags & lw.MARK else f"sector {e.sector} +{e.count}"
+            where = "" if e.flags & lw.MARK or not e.count else ": " + plan.layout.where(e.sector)
+            log.write(f"  #{e.index} {what} {e.describe_flags()}{where}\n")
+    slots = {}
+    for name in SLOT_NAMES:
+        old = sc["files"].get(name)
+        new = None
+        for _, writes in sc["steps"]:
+            new = writes.get(name, new)
+        if old is not None or new is not None:
+            slots[name] = (old, new if new is not None else old)
+    # The windows between the start and the return of each step.
+    windows = []
+    prev = rec.marks["start"]
+    for i in range(1, len(sc["steps"]) + 1):
+        windows.append((prev, rec.marks[f"done{i}"]))
+        prev = rec.marks[f"done{i}"]
+
+    def inside_step(epoch):
+        """Whether an epoch opens with a flush of a step and is closed by
+        another before that step returns."""
+        begin = rec.epoch_starts[epoch]
+        end = rec.epoch_starts[epoch + 1] if epoch + 1 < len(rec.epoch_starts) else None
+        if end is None or begin == rec.marks["start"]:
+            return False
+        return any(a < begin and end < b for a, b in windows)
+
+    def readings_of(key):
+        k = kernel[key]
+        s, lost, findings = strict[key]
+        if s is None:
+            s = k
+        # A check's finding on a slot file means the strict reader cannot
+        # trust what it read of it.
+        s_ok, s_files, s_note = s
+        s_files = dict(s_files)
+        for path in findings:
+            for n in list(s_files):
+                if path.lower() == "/" + n.lower() and n.lower() in {x.lower() for x in SLOT_NAMES}:
+                    s_files[n] = None
+        if "" in findings:
+            # A finding of no particular file: no slot is to be trusted.
+            s_files = {n: (None if n.lower() in {x.lower() for x in SLOT_NAMES} else c) for n, c in s_files.items()}
+        return dict(kernel=k, strict=(s_ok, s_files, s_note)), lost, findings
+
+    base_readings, _, _ = readings_of(plan.keys[0])
+    base_names = {r: {n.lower() for n in base_readings[r][1]} for r in ("kernel", "strict")}
+    slot_lower = {s.lower() for s in SLOT_NAMES}
+    counts = {r: dict(OLD=0, NEW=0, absent=0, empty=0, missing=0, torn=0, unmountable=0, temps=0)
+              for r in ("kernel", "strict")}
+    totals = dict(lost_states=0, lost_max=0, repair=0)
+    violations = []
+    traced = set()
+
+    def check(label, epoch, complete, applied, counting, success_step=None):
+        key = plan.key_of(applied)
+        result, lost, findings = readings_of(key)
+        problems = []
+        readings = {}
+        written = {}
+        for _, w in sc["steps"][:success_step or 0]:
+            written.update(w)
+        for reader in ("kernel", "strict"):
+            ok, files, note = result[reader]
+            if not ok:
+                readings[reader] = "unmountable"
+                if counting:
+                    counts[reader]["unmountable"] += 1
+                problems.append(f"{reader}: unmountable ({note[:200]})")
+                continue
+            temps = sorted(n for n in files if n.lower() not in base_names[reader] and n.lower() not in slot_lower)
+            if counting and temps:
+                counts[reader]["temps"] += 1
+            marks = []
+            for name, (old, new) in slots.items():
+                what = classify(slot_content(files, name), old, new)
+                marks.append(f"{name}={what}")
+                if counting:
+                    counts[reader][what] += 1
+                if success_step is not None:
+                    if name in written and what != "NEW":
+                        problems.append(f"{reader}: {name} reads {what} when step {success_step} returned")
+                    elif name not in written and what not in ("OLD", "absent", "NEW"):
+                        problems.append(f"{reader}: {name} reads {what} when step {success_step} returned")
+                elif what in ("missing", "torn"):
+                    problems.append(f"{reader}: {name} {what}")
+                elif what == "empty" and (complete or not inside_step(epoch)):
+                    problems.append(f"{reader}: {name} empty outside a window between two flushes of the save")
+            if success_step is not None and temps:
+                problems.append(f"{reader}: temporary files when step {success_step} returned: {temps}")
+            readings[reader] = " ".join(marks) + (f" temps={temps}" if temps else "")
+        if counting:
+            if findings:
+                totals["repair"] += 1
+            if lost:
+                totals["lost_states"] += 1
+                totals["lost_max"] = max(totals["lost_max"], lost)
+        found = "; ".join(f"{p or 'check'}: {' '.join(f)}" for p, f in findings.items())
+        log.write(f"{label}: kernel {readings['kernel']} | strict {readings['strict']}"
+                  f"{' | lost ' + str(lost) if lost else ''}{' | fsck ' + found[:300] if found else ''}"
+                  f"{' | VIOLATION ' + '; '.join(problems) if problems else ''}\n")
+        if problems:
+            violations.append(f"{label}: " + "; ".join(problems))
+            kind = tuple(sorted({p.split(":")[0] + " " + p.split(" ", 2)[-1][:40] for p in problems}))
+            if kind not in traced and len(traced) < 6:
+                traced.add(kind)
+                op = [e for e in applied if e.index > rec.marks["start"]]
+                log.write(f"  block trace: on the medium (since the start, in log order):\n")
+                log.write("\n".join(trace(op, plan.layout, plan.sector_size)) + "\n")
+                lost_writes = [e for e in rec.writes if e not in op]
+                if lost_writes:
+                    log.write("  not on the medium:\n" + "\n".join(trace(lost_writes, plan.layout,
+                                                                           plan.sector_size)) + "\n")
+        return readings
+
+    seen = set()
+    for label, epoch, complete, applied in plan.states:
+        key = plan.key_of(applied)
+        if key in seen:
+            continue
+        seen.add(key)
+        check(label, epoch, complete, applied, True)
+    at_success = [check(label, None, True, applied, False, success_step=step)
+                  for label, step, applied in plan.successes]
+    last = at_success[-1]
+
+    def short(reading):
+        if reading == "unmountable":
+            return reading
+        return ",".join(w.split("=")[1] for w in reading.split() if "=" in w and not w.startswith("temps"))
+
+    return dict(name=sc["name"], states=len(seen), sampled=len(plan.states), counts=counts, **totals,
+                violations=violations, success=dict(kernel=short(last["kernel"]), strict=short(last["strict"])),
+                epochs=[len(e) for e in rec.epochs])
+
+
+def slug_of(name):
+    return re.sub(r"[^a-z0-9]+", "-", name.lower()).strip("-")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("side", choices=("guest", "host", "list"))
+    parser.add_argument("names", nargs="*")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--limit", type=int, default=64)
+    parser.add_argument("--out", default=OUT, help="the folder shared by guest and host")
+    args = parser.parse_args()
+    all_scenarios = scenarios()
+    if args.side == "list":
+        print("\n".join(all_scenarios))
+        return 0
+    if args.side == "guest":
+        os.makedirs(WORK, exist_ok=True)
+        if not os.path.ismount(WORK):
+            run(["mount", "-t", "tmpfs", "-o", "size=900M,mode=0755", "crash", WORK])
+        os.makedirs(LOOK, exist_ok=True)
+        run(["modprobe", "-a", "dm-mod", "dm-log-writes", "loop"], check=False)
+        for name in args.names:
+            guest_side(all_scenarios[name], args.limit, args.seed, f"{args.out}/{slug_of(name)}")
+        return 0
+    sc = all_scenarios[args.names[0]]
+    folder = f"{args.out}/{slug_of(sc['name'])}"
+    try:
+        result = host_side(sc, args.limit, args.seed, folder)
+    except Exception as e:
+        result = dict(error=f"{type(e).__name__}: {e}")
+    result["name"] = sc["name"]
+    result["log"] = folder
+    print(json.dumps(result))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
