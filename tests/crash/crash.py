@@ -106,8 +106,9 @@ def scenarios():
         add(f"{fs} window", fs, {"Config1.ini": OTHER},
             [(f"press save1 && expect_saved {POINT}/Config1.ini '{DEFAULTS.hex(' ')}' && drive_text >/dev/null",
               {"Config1.ini": DEFAULTS})],
-            setup=f"start_ravik logger && type_drive $(letter_of {POINT})",
-            teardown="quit_ravik; stop_session")
+            # One program serves both file systems' sticks: starting it
+            # under emulation costs a minute.
+            setup=f"{{ ravik_alive || start_ravik logger; }} && type_drive $(letter_of {POINT})")
     add("fat32 without flush", "fat32", {"Config1.ini": OTHER}, flush=False)
     add("fat32 no slot, without flush", "fat32", flush=False)
     for fs in ("fat32-4k", "fat32-32k", "fat16"):
@@ -157,7 +158,10 @@ def prepare(sc, base, log):
     label = ["-n", "LOGGER"] if kind == "vfat" else ["-L", "LOGGER"]
     run(mkfs + label + [base])
     os.makedirs(POINT, exist_ok=True)
-    run(["mount", "-t", kind, "-o", "loop," + mount_options(kind), base, POINT])
+    if not sc["fillers"] and not sc["files"] and not sc["full"]:
+        return
+    loop = loop_attach(base)
+    mount(loop, POINT, kind, mount_options(kind))
     try:
         for i in range(sc["fillers"]):
             with open(f"{POINT}/LOG{i:02d}.TXT", "wb") as f:
@@ -180,13 +184,85 @@ def prepare(sc, base, log):
             free = os.statvfs(POINT).f_bavail
             log.write(f"full stick: {free} blocks free\n")
     finally:
-        run(["umount", POINT])
+        umount(POINT)
+        loop_detach(loop)
     if "copy" in sc["steps"][0][0]:
         os.makedirs(COPY_SOURCE, exist_ok=True)
         for name, content in (("Config1.ini", PLAY), ("Config2.ini", DEFAULTS), ("Config3.ini", PLAY)):
             with open(f"{COPY_SOURCE}/{name}", "wb") as f:
                 f.write(content)
         run(["chown", "-R", f"{USER_ID}:{USER_ID}", COPY_SOURCE])
+
+
+# Loop devices and mounts by system call: under emulation each process
+# started costs up to a second.
+LOOP_SET_FD, LOOP_CLR_FD, LOOP_CTL_GET_FREE = 0x4C00, 0x4C01, 0x4C82
+MS_RDONLY = 1
+MS_NOSUID, MS_NODEV, MS_RELATIME = 2, 4, 1 << 21
+_libc = None
+
+
+def libc():
+    global _libc
+    if _libc is None:
+        import ctypes
+        _libc = ctypes.CDLL(None, use_errno=True)
+    return _libc
+
+
+def loop_attach(path, read_only=False):
+    import fcntl
+    control = os.open("/dev/loop-control", os.O_RDWR)
+    try:
+        number = fcntl.ioctl(control, LOOP_CTL_GET_FREE)
+    finally:
+        os.close(control)
+    device = f"/dev/loop{number}"
+    for _ in range(100):
+        if os.path.exists(device):
+            break
+        time.sleep(0.02)
+    backing = os.open(path, os.O_RDONLY if read_only else os.O_RDWR)
+    fd = os.open(device, os.O_RDONLY if read_only else os.O_RDWR)
+    try:
+        fcntl.ioctl(fd, LOOP_SET_FD, backing)
+    finally:
+        os.close(fd)
+        os.close(backing)
+    return device
+
+
+def loop_detach(device):
+    import fcntl
+    fd = os.open(device, os.O_RDONLY)
+    try:
+        fcntl.ioctl(fd, LOOP_CLR_FD)
+    except OSError:
+        pass
+    finally:
+        os.close(fd)
+
+
+def mount(device, point, kind, options, flags=0):
+    """options as mount(8) takes them; nosuid, nodev, relatime and ro become flags."""
+    data = []
+    for word in options.split(","):
+        bit = {"nosuid": MS_NOSUID, "nodev": MS_NODEV, "relatime": MS_RELATIME, "ro": MS_RDONLY}.get(word)
+        if bit:
+            flags |= bit
+        elif word:
+            data.append(word)
+    if libc().mount(device.encode(), point.encode(), kind.encode(), flags, ",".join(data).encode()):
+        import ctypes
+        error = ctypes.get_errno()
+        raise OSError(error, f"mount {device} on {point}: {os.strerror(error)}")
+
+
+def umount(point):
+    if libc().umount2(point.encode(), 0):
+        import ctypes
+        error = ctypes.get_errno()
+        raise OSError(error, f"umount {point}: {os.strerror(error)}")
 
 
 def parse_size(text):
@@ -219,8 +295,8 @@ def record(sc, base, log):
             os.unlink(f)
     with open(log_image, "wb") as f:
         f.truncate(256 << 20)
-    data = run(["losetup", "-f", "--show", recorded]).stdout.decode().strip()
-    logdev = run(["losetup", "-f", "--show", log_image]).stdout.decode().strip()
+    data = loop_attach(recorded)
+    logdev = loop_attach(log_image)
     sectors = os.path.getsize(recorded) // 512
     said = []
     try:
@@ -231,13 +307,13 @@ def record(sc, base, log):
             if os.path.exists(device):
                 break
             time.sleep(0.05)
-        run(["mount", "-t", kind, "-o", mount_options(kind, sc["flush"]), device, POINT])
+        mount(device, POINT, kind, mount_options(kind, sc["flush"]))
         try:
             if sc["setup"]:
                 r = bash(sc["setup"])
                 if r.returncode:
                     raise RuntimeError("setup failed: " + r.stdout.decode(errors="replace"))
-            run(["sync"])
+            os.sync()
             message("mark start")
             for i, (command, _) in enumerate(sc["steps"], 1):
                 t0 = time.monotonic()
@@ -248,12 +324,15 @@ def record(sc, base, log):
             if sc["teardown"]:
                 bash(sc["teardown"])
         finally:
-            run(["umount", POINT], check=False)
+            try:
+                umount(POINT)
+            except OSError:
+                pass
             message("mark end")
     finally:
         run(["dmsetup", "remove", DM_NAME], check=False)
-        run(["losetup", "-d", data], check=False)
-        run(["losetup", "-d", logdev], check=False)
+        loop_detach(data)
+        loop_detach(logdev)
         os.unlink(recorded)
     return log_image, said
 
@@ -262,20 +341,16 @@ def record(sc, base, log):
 # Reading a state.
 
 SLOT_NAMES = ("Config1.ini", "Config2.ini", "Config3.ini")
-MS_RDONLY = 1
 BLKFLSBUF = 0x1261
 
 
 class KernelReader:
-    """Mounts states of one image read-only through one loop device, by
-    system call: a process per state costs too much under emulation."""
+    """Mounts states of one image read-only through one loop device."""
 
     def __init__(self, kind, image):
-        import ctypes
-        self.libc = ctypes.CDLL(None, use_errno=True)
         self.kind = kind
-        self.options = b"utf8,shortname=mixed" if kind == "vfat" else b"iocharset=utf8"
-        self.device = run(["losetup", "-r", "-f", "--show", image]).stdout.decode().strip()
+        self.options = "ro,utf8,shortname=mixed" if kind == "vfat" else "ro,iocharset=utf8"
+        self.device = loop_attach(image, read_only=True)
 
     def read(self):
         """(mounted, {name: bytes, or None when unreadable}, note)."""
@@ -286,8 +361,10 @@ class KernelReader:
             fcntl.ioctl(fd, BLKFLSBUF, 0)
         finally:
             os.close(fd)
-        if self.libc.mount(self.device.encode(), LOOK.encode(), self.kind.encode(), MS_RDONLY, self.options):
-            return False, {}, os.strerror(__import__("ctypes").get_errno())
+        try:
+            mount(self.device, LOOK, self.kind, self.options)
+        except OSError as e:
+            return False, {}, e.strerror
         files = {}
         note = []
         try:
@@ -302,12 +379,11 @@ class KernelReader:
                     files[name] = None
                     note.append(f"{name}: {e.strerror}")
         finally:
-            if self.libc.umount2(LOOK.encode(), 0):
-                raise OSError(__import__("ctypes").get_errno(), "umount " + LOOK)
+            umount(LOOK)
         return True, files, "; ".join(note)
 
     def close(self):
-        run(["losetup", "-d", self.device], check=False)
+        loop_detach(self.device)
 
 
 def mtools_read(image, work):
@@ -372,6 +448,7 @@ def fsck_read(kind, image):
             benign = False
             findings.setdefault(path, []).append(line.strip())
         return lost, findings
+    lost = exfat_lost_clusters(image)
     r = run(["fsck.exfat", "-n", image], check=False)
     text = r.stdout.decode(errors="replace")
     findings = {}
@@ -383,7 +460,62 @@ def fsck_read(kind, image):
         if not findings:
             findings[""] = [line.strip() for line in text.splitlines()
                             if line.strip() and not line.startswith("exfatprogs version")] + [f"exit {r.returncode}"]
-    return 0, findings
+    return lost, findings
+
+
+def exfat_lost_clusters(image):
+    """Clusters the allocation bitmap marks used that no entry of the root
+    folder (the only folder of these sticks) reaches: what a check would
+    free. fsck.exfat -n does not count them."""
+    with open(image, "rb") as f:
+        boot = f.read(512)
+        fat_offset = int.from_bytes(boot[80:84], "little")
+        heap = int.from_bytes(boot[88:92], "little")
+        count = int.from_bytes(boot[92:96], "little")
+        root = int.from_bytes(boot[96:100], "little")
+        spc = 1 << boot[109]
+        cluster_bytes = spc * 512
+
+        def fat(c):
+            f.seek(fat_offset * 512 + c * 4)
+            return int.from_bytes(f.read(4), "little")
+
+        def chain(first, length, contiguous):
+            n = max(1, -(-length // cluster_bytes))
+            if contiguous:
+                return list(range(first, first + n))
+            out, c = [], first
+            while 2 <= c < count + 2 and len(out) < n and c not in out:
+                out.append(c)
+                c = fat(c)
+            return out
+
+        def read_cluster(c):
+            f.seek((heap + (c - 2) * spc) * 512)
+            return f.read(cluster_bytes)
+
+        used = set(chain(root, 1 << 40, False)) if root else set()
+        folder = b"".join(read_cluster(c) for c in sorted(used, key=list(used).index))
+        bitmap = None
+        for k in range(0, len(folder), 32):
+            kind = folder[k]
+            if kind == 0:
+                break
+            if kind in (0x81, 0x82, 0xC0):
+                flags = folder[k + 1] if kind == 0xC0 else 0
+                first = int.from_bytes(folder[k + 20:k + 24], "little")
+                length = int.from_bytes(folder[k + 24:k + 32], "little")
+                if first >= 2 and length:
+                    clusters = chain(first, length, bool(flags & 2))
+                    used.update(clusters)
+                    if kind == 0x81:
+                        bitmap = (first, length)
+        if bitmap is None:
+            return 0
+        f.seek((heap + (bitmap[0] - 2) * spc) * 512)
+        bits = f.read(bitmap[1])
+    marked = {i + 2 for i in range(count) if bits[i >> 3] >> (i & 7) & 1}
+    return len(marked - used)
 
 
 def classify(content, old, new):
@@ -440,6 +572,26 @@ class Layout:
                 self.spc = 1 << boot[109]
                 self.per_fat_sector = 128
 
+        self.names = {}
+        with open(image, "rb") as f:
+            if self.root:
+                # The root folder's clusters, from the first FAT.
+                cluster, seen = self.root, 0
+                fat = self.fats[0][0] if kind == "vfat" else self.fat_offset
+                while 2 <= cluster < 0x0FFFFFF7 and seen < 64:
+                    self.names[cluster] = "root folder"
+                    f.seek(fat * 512 + cluster * 4)
+                    cluster = int.from_bytes(f.read(4), "little") & 0x0FFFFFFF
+                    seen += 1
+            if kind == "exfat":
+                f.seek((self.data + (self.root - 2) * self.spc) * 512)
+                folder = f.read(512)
+                for k in range(0, 512, 32):
+                    kind_byte = folder[k]
+                    if kind_byte in (0x81, 0x82):
+                        first = int.from_bytes(folder[k + 20:k + 24], "little")
+                        self.names[first] = "allocation bitmap" if kind_byte == 0x81 else "upcase table"
+
     def where(self, sector):
         if self.kind == "vfat":
             if sector < self.reserved:
@@ -462,7 +614,7 @@ class Layout:
                 return "before the cluster heap"
         cluster = (sector - self.data) // self.spc + 2
         within = (sector - self.data) % self.spc
-        what = " (root folder)" if cluster == self.root else ""
+        what = f" ({self.names[cluster]})" if cluster in self.names else ""
         return f"cluster {cluster}{what} sector {within}"
 
 
@@ -800,8 +952,11 @@ def main():
             run(["mount", "-t", "tmpfs", "-o", "size=900M,mode=0755", "crash", WORK])
         os.makedirs(LOOK, exist_ok=True)
         run(["modprobe", "-a", "dm-mod", "dm-log-writes", "loop"], check=False)
-        for name in args.names:
-            guest_side(all_scenarios[name], args.limit, args.seed, f"{args.out}/{slug_of(name)}")
+        try:
+            for name in args.names:
+                guest_side(all_scenarios[name], args.limit, args.seed, f"{args.out}/{slug_of(name)}")
+        finally:
+            bash("stop_session")
         return 0
     sc = all_scenarios[args.names[0]]
     folder = f"{args.out}/{slug_of(sc['name'])}"
