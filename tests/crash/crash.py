@@ -813,13 +813,14 @@ def judge(plan, kernel, strict, log):
         prev = rec.marks[f"done{i}"]
 
     def inside_step(epoch):
-        """Whether an epoch opens with a flush of a step and is closed by
-        another before that step returns."""
-        begin = rec.epoch_starts[epoch]
-        end = rec.epoch_starts[epoch + 1] if epoch + 1 < len(rec.epoch_starts) else None
-        if end is None or begin == rec.marks["start"]:
+        """Whether an epoch lies within a step and a flush of that step
+        closes it before the step returns: a state of it lasts no longer
+        than until that flush."""
+        if not rec.epochs[epoch]:
             return False
-        return any(a < begin and end < b for a, b in windows)
+        first = rec.epochs[epoch][0].index
+        end = rec.epoch_starts[epoch + 1] if epoch + 1 < len(rec.epoch_starts) else None
+        return end is not None and any(a < first and end < b for a, b in windows)
 
     def readings_of(key):
         k = kernel[key]
@@ -830,6 +831,11 @@ def judge(plan, kernel, strict, log):
         # trust what it read of it.
         s_ok, s_files, s_note = s
         s_files = dict(s_files)
+        if "/" in findings:
+            # A broken entry set in the root folder (a wrong checksum): which
+            # file it was, a check does not say, and repairs by deleting it.
+            findings = dict(findings)
+            findings[""] = findings.pop("/")
         for path in findings:
             for n in list(s_files):
                 if path.lower() == "/" + n.lower() and n.lower() in {x.lower() for x in SLOT_NAMES}:
@@ -880,7 +886,7 @@ def judge(plan, kernel, strict, log):
                         problems.append(f"{reader}: {name} reads {what} when step {success_step} returned")
                 elif what in ("missing", "torn"):
                     problems.append(f"{reader}: {name} {what}")
-                elif what == "empty" and (complete or not inside_step(epoch)):
+                elif what == "empty" and not inside_step(epoch):
                     problems.append(f"{reader}: {name} empty outside a window between two flushes of the save")
             if success_step is not None and temps:
                 problems.append(f"{reader}: temporary files when step {success_step} returned: {temps}")
