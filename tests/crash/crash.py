@@ -280,6 +280,26 @@ def dm_device(name):
     raise RuntimeError(f"no device-mapper device {name}")
 
 
+def dm_present(name):
+    try:
+        dm_device(name)
+        return True
+    except RuntimeError:
+        return False
+
+
+def check_replay(recorded, log_image):
+    """The log laid onto the stick as it was must give the stick as it is:
+    every sector the log wrote reads as its last logged write."""
+    entries, sector_size = lw.read_log(log_image)
+    delta = lw.image_delta([e for e in entries if e.is_write()], sector_size)
+    with open(recorded, "rb") as f:
+        for sector in sorted(delta):
+            f.seek(sector * sector_size)
+            if f.read(sector_size) != delta[sector]:
+                raise RuntimeError(f"the log's replay differs from the recorded stick at sector {sector}")
+
+
 def message(text):
     run(["dmsetup", "message", DM_NAME, "0", text])
 
@@ -329,8 +349,11 @@ def record(sc, base, log):
             except OSError:
                 pass
             message("mark end")
+        run(["dmsetup", "remove", DM_NAME])
+        check_replay(recorded, log_image)
     finally:
-        run(["dmsetup", "remove", DM_NAME], check=False)
+        if dm_present(DM_NAME):
+            run(["dmsetup", "remove", DM_NAME], check=False)
         loop_detach(data)
         loop_detach(logdev)
         os.unlink(recorded)
@@ -760,7 +783,11 @@ def host_side(sc, limit, seed, folder):
     """Waits for the guest's recording, reads every state as the strict
     reader, then judges with the kernel's readings."""
     t0 = time.monotonic()
-    done = wait_for([f"{folder}/recorded.json", f"{folder}/error.json"], 600)
+    # The guest's end without a recording: it stopped before this one.
+    gone = f"{os.path.dirname(folder)}/guest-done.json"
+    done = wait_for([f"{folder}/recorded.json", f"{folder}/error.json", gone], 600)
+    if done == gone:
+        done = wait_for([f"{folder}/recorded.json", f"{folder}/error.json"], 2)
     if done.endswith("error.json"):
         return json.load(open(done))
     recorded = json.load(open(done))
@@ -770,7 +797,9 @@ def host_side(sc, limit, seed, folder):
     finally:
         plan.close()
     strict_s = time.monotonic() - t0
-    done = wait_for([f"{folder}/kernel.json", f"{folder}/error.json"], 900)
+    done = wait_for([f"{folder}/kernel.json", f"{folder}/error.json", gone], 900)
+    if done == gone:
+        done = wait_for([f"{folder}/kernel.json", f"{folder}/error.json"], 2)
     if done.endswith("error.json"):
         return json.load(open(done))
     kernel_data = json.load(open(done))
@@ -945,7 +974,7 @@ def main():
     parser.add_argument("side", choices=("guest", "host", "list"))
     parser.add_argument("names", nargs="*")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--limit", type=int, default=64)
+    parser.add_argument("--limit", type=int, default=256)
     parser.add_argument("--out", default=OUT, help="the folder shared by guest and host")
     args = parser.parse_args()
     all_scenarios = scenarios()
@@ -963,6 +992,7 @@ def main():
                 guest_side(all_scenarios[name], args.limit, args.seed, f"{args.out}/{slug_of(name)}")
         finally:
             bash("stop_session")
+            write_json(f"{args.out}/guest-done.json", {})
         return 0
     sc = all_scenarios[args.names[0]]
     folder = f"{args.out}/{slug_of(sc['name'])}"
