@@ -100,7 +100,7 @@ def scenarios():
             [(write_cmd(1), {"Config1.ini": DEFAULTS}), (write_cmd(2, *PLAY_OPTIONS), {"Config2.ini": PLAY}),
              (write_cmd(3), {"Config3.ini": DEFAULTS})])
         add(f"{fs} full stick", fs, {"Config1.ini": OTHER}, full=True)
-        add(f"{fs} copy", fs, {"Config1.ini": OTHER, "Config3.ini": SHORT},
+        add(f"{fs} copy", fs, {"Config1.ini": OTHER, "Config3.ini": DEFAULTS},
             [([TOOL, "copy", COPY_SOURCE, POINT],
               {"Config1.ini": PLAY, "Config2.ini": DEFAULTS, "Config3.ini": PLAY})])
         add(f"{fs} window", fs, {"Config1.ini": OTHER},
@@ -779,30 +779,33 @@ def strict_readings(plan, folder):
     return readings
 
 
+def await_guest(folder, name, seconds):
+    """The guest's file name of folder once there, or its error.json; a
+    guest that ended without writing either gives a missing file."""
+    gone = f"{os.path.dirname(folder)}/guest-done.json"
+    wanted = [f"{folder}/{name}", f"{folder}/error.json"]
+    if wait_for(wanted + [gone], seconds) == gone:
+        wait_for(wanted, 2)
+    done = next(p for p in wanted if os.path.exists(p))
+    return json.load(open(done)), done.endswith("error.json")
+
+
 def host_side(sc, limit, seed, folder):
     """Waits for the guest's recording, reads every state as the strict
     reader, then judges with the kernel's readings."""
     t0 = time.monotonic()
-    # The guest's end without a recording: it stopped before this one.
-    gone = f"{os.path.dirname(folder)}/guest-done.json"
-    done = wait_for([f"{folder}/recorded.json", f"{folder}/error.json", gone], 600)
-    if done == gone:
-        done = wait_for([f"{folder}/recorded.json", f"{folder}/error.json"], 2)
-    if done.endswith("error.json"):
-        return json.load(open(done))
-    recorded = json.load(open(done))
+    recorded, failed = await_guest(folder, "recorded.json", 600)
+    if failed:
+        return recorded
     plan = Plan(sc, f"{folder}/base.img", f"{folder}/log.img", limit, seed, folder)
     try:
         strict = strict_readings(plan, folder)
     finally:
         plan.close()
     strict_s = time.monotonic() - t0
-    done = wait_for([f"{folder}/kernel.json", f"{folder}/error.json", gone], 900)
-    if done == gone:
-        done = wait_for([f"{folder}/kernel.json", f"{folder}/error.json"], 2)
-    if done.endswith("error.json"):
-        return json.load(open(done))
-    kernel_data = json.load(open(done))
+    kernel_data, failed = await_guest(folder, "kernel.json", 900)
+    if failed:
+        return kernel_data
     kernel = {k: decode_reading(v) for k, v in kernel_data["readings"].items()}
     with open(f"{folder}/states.log", "w") as log:
         for i, s in enumerate(recorded["said"], 1):
