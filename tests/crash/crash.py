@@ -448,7 +448,26 @@ BENIGN_FAT = re.compile(r"^fsck\.fat \d|Dirty bit is set|Automatically removing 
                         r"unused clusters?|^\s*$")
 
 
-def fsck_read(kind, image):
+def exfat_name_at(read, offset):
+    """The name of the entry set whose file entry is at byte offset, or
+    None; read(offset, count) gives the bytes."""
+    first = read(offset, 32)
+    if len(first) < 32 or first[0] & 0x7F != 0x05:
+        return None
+    count = first[1]
+    entries = read(offset + 32, 32 * count)
+    if len(entries) < 64 or entries[0] & 0x7F != 0x40:
+        return None
+    length = entries[3]
+    chars = b"".join(entries[k + 2:k + 32] for k in range(32, len(entries), 32) if entries[k] & 0x7F == 0x41)
+    try:
+        name = chars[:2 * length].decode("utf-16-le")
+    except UnicodeDecodeError:
+        return None
+    return name if len(name) == length and name.isprintable() else None
+
+
+def fsck_read(kind, image, resolve=None):
     """(lost clusters, {path or "": [findings a check would repair]})."""
     if kind == "vfat":
         r = run(["fsck.fat", "-n", image], check=False)
@@ -479,7 +498,15 @@ def fsck_read(kind, image):
         for line in text.splitlines():
             m = re.match(r"ERROR: (/[^:]*): (.*)", line.strip())
             if m:
-                findings.setdefault(m.group(1), []).append(m.group(2))
+                path = m.group(1)
+                at = re.search(r" at (0x[0-9a-f]+)\.", m.group(2))
+                if path == "/" and at and resolve:
+                    # A broken entry set of the root folder: whose it is, is
+                    # read where it stands now, or stood before the operation.
+                    name = resolve(int(at.group(1), 16))
+                    if name:
+                        path = "/" + name
+                findings.setdefault(path, []).append(m.group(2))
         if not findings:
             findings[""] = [line.strip() for line in text.splitlines()
                             if line.strip() and not line.startswith("exfatprogs version")] + [f"exit {r.returncode}"]
@@ -695,6 +722,29 @@ class Plan:
             self.image.lay(self.deltas[key])
             yield key
 
+    def name_at(self, offset):
+        """The exFAT entry set's name at a byte offset, in this state or
+        else as the stick was before the operation."""
+        def now(at, count):
+            with open(self.work, "rb") as f:
+                f.seek(at)
+                return f.read(count)
+
+        def before(at, count):
+            out = b""
+            for sector in range(at // self.sector_size, (at + count - 1) // self.sector_size + 1):
+                data = self.image.original.get(sector)
+                out += data if data is not None else now(sector * self.sector_size, self.sector_size)
+            skip = at % self.sector_size
+            return out[skip:skip + count]
+
+        name = exfat_name_at(now, offset) or exfat_name_at(before, offset)
+        if name is None and before(offset, 1)[:1] < b"\x80":
+            # Nothing stood there before: an entry set the operation began,
+            # of a file that did not exist.
+            return "(an entry set begun here)"
+        return name
+
     def key_of(self, applied):
         return lw.delta_key(lw.image_delta(applied, self.sector_size))
 
@@ -774,7 +824,7 @@ def strict_readings(plan, folder):
             reading = mtools_read(plan.work, folder)
         else:
             reading = None  # the kernel's, with the check
-        lost, findings = fsck_read(plan.kind, plan.work)
+        lost, findings = fsck_read(plan.kind, plan.work, plan.name_at)
         readings[key] = (reading, lost, findings)
     return readings
 
