@@ -1,5 +1,5 @@
 // The codes of the logger's settings. This is the one place they live: the
-// window (whose radio buttons ui/RadioTables.h ties to these rows),
+// window (whose radio buttons ui/ControlTables.h ties to these rows),
 // loading a slot and the tests all read these tables.
 #pragma once
 

@@ -9,9 +9,11 @@
 class CString {
  public:
   CString() = default;
-  CString(const char* text) : m_text(text ? text : "") {}  // NOLINT: implicit like the original
-  CString(std::string text) : m_text(std::move(text)) {}   // NOLINT
-  CString(std::string_view text) : m_text(text) {}         // NOLINT
+  // Implicit on purpose, both ways: handlers pass literals and strings
+  // wherever a text goes (SetWindowText("..."), MessageBox(text)).
+  CString(const char* text) : m_text(text ? text : "") {}  // NOLINT(google-explicit-constructor)
+  CString(std::string text) : m_text(std::move(text)) {}   // NOLINT(google-explicit-constructor)
+  CString(std::string_view text) : m_text(text) {}         // NOLINT(google-explicit-constructor)
 
   int GetLength() const { return static_cast<int>(m_text.size()); }
   bool IsEmpty() const { return m_text.empty(); }
@@ -29,7 +31,7 @@ class CString {
 
   const std::string& str() const { return m_text; }
   const char* c_str() const { return m_text.c_str(); }
-  operator std::string_view() const { return m_text; }  // NOLINT
+  operator std::string_view() const { return m_text; }  // NOLINT(google-explicit-constructor)
 
   CString& operator+=(const CString& other) {
     m_text += other.m_text;

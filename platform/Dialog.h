@@ -22,7 +22,6 @@ class CDialog : public CWnd, private platform::MessageSink {
   // Creates and shows the dialog without a loop of its own.
   BOOL Create();
   void EndDialog(int result);
-  bool IsCreated() const { return m_window != nullptr; }
   std::optional<INT_PTR> Result() const { return m_result; }
 
   virtual BOOL OnInitDialog();

@@ -38,7 +38,7 @@ bool WantsArrows(ControlKind kind) {
 
 std::vector<std::size_t> GroupOf(std::span<const Item> items, std::size_t index) {
   const std::size_t count = items.size();
-  if (index >= count) return {};
+  if (count == 0 || index >= count) return {};
   std::size_t first = index;
   for (std::size_t step = 0; step < count && !(items[first].style & WS_GROUP); ++step) {
     first = (first + count - 1) % count;

@@ -238,6 +238,7 @@ class DropDownCombo final : public QComboBox {
   }
   std::vector<std::string> Entries() const {
     std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(count()));
     for (int i = 0; i < count(); ++i) entries.push_back(itemText(i).toStdString());
     return entries;
   }
@@ -597,6 +598,7 @@ int QtControl::AddString(const std::string& utf8) {
   if (!combo) return -1;
   const QSignalBlocker quiet(combo);
   std::vector<std::string> list;
+  list.reserve(static_cast<std::size_t>(combo->count()));
   for (int i = 0; i < combo->count(); ++i) list.push_back(combo->itemText(i).toStdString());
   const QString text = FromUtf8(utf8);
   const int index = static_cast<int>(dialog::SortedInsertIndex(list, utf8));

@@ -41,6 +41,7 @@ find_launcher() {
 # tally RC SECONDS WHAT: sets passed and failed (the caller's) from the
 # "passed failed" line in $out/result, counting WHAT's time-out (RC 124 or
 # 137 from timeout) or a failing exit with no failure recorded as a failure.
+# shellcheck disable=SC2034,SC2154  # passed, failed and out are the caller's
 tally() {
   local rc=$1 seconds=$2 what=$3
   passed=0 failed=1

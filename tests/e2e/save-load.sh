@@ -12,7 +12,8 @@
 set -u -o pipefail
 
 # A build with the leak checker must not fail on leaks that are not ours.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+export LSAN_OPTIONS="suppressions=$tests_dir/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 readonly TITLE='Serial to USB-Stick Datalogger - Ravik 1$'
 readonly STICK=/mnt/stick

@@ -12,7 +12,8 @@
 # Qt Wayland plugin or AT-SPI client).
 set -u -o pipefail
 
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+tests_dir=$(cd "$(dirname "$0")/.." && pwd)
+export LSAN_OPTIONS="suppressions=$tests_dir/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 HERE=$(cd "$(dirname "$0")" && pwd) || exit 1
 readonly HERE

@@ -9,7 +9,7 @@ python=/usr/bin/python3
 command -v dbus-daemon >/dev/null && "$python" -c 'import dbusmock' 2>/dev/null || exit 77
 
 work=$(mktemp -d /tmp/ravik-udisks-XXXXXX)
-bus_pid= mock_pid=
+bus_pid='' mock_pid=''
 cleanup() {
   [ -n "$mock_pid" ] && kill "$mock_pid" 2>/dev/null
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
@@ -20,7 +20,8 @@ trap cleanup EXIT
 dbus-daemon --session --nofork --print-address=3 --print-pid=4 3>"$work/address" 4>"$work/pid" &
 for _ in $(seq 50); do [ -s "$work/address" ] && break; sleep 0.1; done
 bus_pid=$(cat "$work/pid")
-export DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/address")
+DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/address")
+export DBUS_SYSTEM_BUS_ADDRESS
 
 status=0
 for mode in granted refused; do
