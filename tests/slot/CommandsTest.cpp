@@ -3,6 +3,14 @@
 #include <gmock/gmock.h>
 
 #include "SlotToolFixture.h"
+#include "tools/slot/Json.h"
+
+namespace slot {
+// Failures show the value as the tool prints it.
+void PrintTo(const Json& json, std::ostream* out) {
+  *out << json.Dump();
+}
+}  // namespace slot
 
 namespace slottest {
 namespace {
@@ -90,14 +98,45 @@ TEST_F(SlotToolTest, CodesOutsideTheTablesAreNamedWithWhatTheWindowShows) {
   EXPECT_THAT(text.out, HasSubstr("Wiedergabedatei        : \"A\\x1BB\"\n"));
   EXPECT_THAT(text.out, HasSubstr("Anzahl der Wiedergaben : 0\n"));
 
+}
+
+slot::Json Parsed(const std::string& text) {
+  std::string error;
+  std::optional<slot::Json> json = slot::ParseJson(text, &error);
+  EXPECT_TRUE(json) << error << "\n" << text;
+  return json.value_or(slot::Json());
+}
+
+// The whole of --json, parsed: a present record, one with codes outside the
+// tables and a control character in its name, a missing slot.
+TEST_F(SlotToolTest, ShowJsonGivesOneObjectPerSlot) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('D', 2), {0x00, 0x05, 0x01, 0x00, 0x05, 0x04, 'A', 0x1B, 'B', 0x01, 0x01, 0x01,
+                           0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00});
   const RunResult json = RunTool({"show", "--json", "D:"});
-  EXPECT_EQ(json.status, 0);
-  EXPECT_THAT(json.out, HasSubstr("\"dataBits\": {\n      \"code\": 1,\n      \"known\": false,\n"
-                                  "      \"text\": \"unbekannt (0x01)\",\n"
-                                  "      \"windowShows\": \"8\"\n    }"));
-  EXPECT_THAT(json.out, HasSubstr("\"text\": \"A\\u001BB\""));
-  EXPECT_THAT(json.out, HasSubstr("\"status\": \"missing\""));
-  EXPECT_THAT(json.out, HasSubstr("\"bytes\": \"00 05 01 00 05 04 41 1B 42 01"));
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(Parsed(json.out), Parsed(R"json([
+    {"target": "D:", "slot": 1, "path": "D:\\Config1.ini", "status": "present", "length": 19,
+     "baud": {"code": 1152, "known": true, "text": "115.200"},
+     "dataBits": {"code": 6, "known": true, "text": "8"},
+     "stopBits": {"code": 0, "known": true, "text": "1"},
+     "parity": {"code": 0, "known": true, "text": "keine (none)"},
+     "mode": {"code": 4, "known": true, "text": "Wiedergabe (Play)"},
+     "name": {"known": true, "text": "LOG.TXT"},
+     "repeat": {"code": 5, "known": true, "text": "5"},
+     "bytes": "04 80 06 00 00 04 4C 4F 47 2E 54 58 54 01 01 01 01 01 05"},
+    {"target": "D:", "slot": 2, "path": "D:\\Config2.ini", "status": "present", "length": 19,
+     "baud": {"code": 5, "known": false, "text": "unbekannt (0x0005)", "windowShows": "9600"},
+     "dataBits": {"code": 1, "known": false, "text": "unbekannt (0x01)", "windowShows": "8"},
+     "stopBits": {"code": 0, "known": true, "text": "1"},
+     "parity": {"code": 5, "known": false, "text": "unbekannt (0x05)",
+                "windowShows": "keine (none)"},
+     "mode": {"code": 4, "known": true, "text": "Wiedergabe (Play)"},
+     "name": {"known": true, "text": "A\u001BB"},
+     "repeat": {"code": 0, "known": true, "text": "0"},
+     "bytes": "00 05 01 00 05 04 41 1B 42 01 01 01 01 01 01 01 01 01 00"},
+    {"target": "D:", "slot": 3, "path": "D:\\Config3.ini", "status": "missing"}
+  ])json"));
 }
 
 TEST_F(SlotToolTest, ModeOutsideTheTableLeavesTheWindowsModeAndBaud) {
