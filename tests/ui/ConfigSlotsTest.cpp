@@ -7,7 +7,7 @@
 #include "MainWindowFixture.h"
 #include "config/CodeTables.h"
 #include "platform/testing/Faults.h"
-#include "ui/ControlTables.h"
+#include "records/ControlTables.h"
 
 namespace uitest {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/File.h"
+#include "records/SlotMessages.h"
 #include "tools/slot/Json.h"
 #include "tools/slot/PlayFileName.h"
 #include "tools/slot/SlotDescription.h"
@@ -118,29 +119,19 @@ void ShowSlotText(const SlotLocation& location, const SlotState& state, std::ost
 // Writes one slot with the layer's safe replace; false, with the window's
 // message for the slot, when it failed.
 bool WriteRecord(const SlotLocation& location, const ConfigRecord& record, std::ostream& err) {
-  const std::string file = QuotedFileName(location);
+  const std::string file = SlotFileName(location);
   try {
     if (WriteSlotFile(location.layerPath, record)) return true;
     std::error_code ec;
     if (!location.realPath.empty() && fs::is_directory(location.realPath, ec)) {
-      FailAt(err, location, file + " konnte nicht erstellt werden!\nEin Ordner trägt ihren Namen.");
+      FailAt(
+          err, location,
+          QuotedSlotFile(file) + " konnte nicht erstellt werden!\nEin Ordner trägt ihren Namen.");
     } else {
-      FailAt(err, location,
-             file + " konnte nicht erstellt werden!\nLaufwerk gewählt? Schreibschutz vorhanden?");
+      FailAt(err, location, SlotNotCreated(file));
     }
   } catch (const CFileException& failure) {
-    if (failure.m_replaced) {
-      // The new file stands in the old one's place unconfirmed: the old
-      // content is gone, so nobody may be told it is still there.
-      FailAt(err, location,
-             file + " wurde ersetzt, aber nicht sicher gespeichert!\n" + failure.Reason() +
-                 "\nBitte den Stick prüfen und erneut schreiben.");
-    } else {
-      FailAt(err, location,
-             file + " konnte nicht geschrieben werden!\n" + failure.Reason() +
-                 (failure.m_noOldFile ? "\nEs wurde keine Datei angelegt."
-                                      : "\nDie bisherige Datei ist unverändert."));
-    }
+    FailAt(err, location, SlotWriteFailed(file, failure, "schreiben"));
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/CodePage.h"
 #include "tools/slot/Text.h"
 
 namespace slot {
@@ -265,31 +266,12 @@ class Parser {
             if (!low || *low < 0xDC00 || *low > 0xDFFF) return FailText("einzelnes Surrogat");
             *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
           }
-          AppendUtf8(&out, *code);
+          AppendUtf8(out, static_cast<char32_t>(*code));
           break;
         }
         default:
           return FailText("unbekanntes Escape");
       }
-    }
-  }
-
-  static void AppendUtf8(std::string* out, std::uint32_t code) {
-    const auto put = [&](std::uint32_t bits) { out->push_back(static_cast<char>(bits)); };
-    if (code < 0x80) {
-      put(code);
-    } else if (code < 0x800) {
-      put(0xC0 | (code >> 6));
-      put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      put(0xE0 | (code >> 12));
-      put(0x80 | ((code >> 6) & 0x3F));
-      put(0x80 | (code & 0x3F));
-    } else {
-      put(0xF0 | (code >> 18));
-      put(0x80 | ((code >> 12) & 0x3F));
-      put(0x80 | ((code >> 6) & 0x3F));
-      put(0x80 | (code & 0x3F));
     }
   }
 

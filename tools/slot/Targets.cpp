@@ -1,11 +1,13 @@
 #include "tools/slot/Targets.h"
 
 #include <cctype>
+#include <cerrno>
 #include <system_error>
 
 #include "config/ConfigRecord.h"
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
+#include "platform/drives/PathMapping.h"
 #include "tools/slot/Text.h"
 
 namespace fs = std::filesystem;
@@ -25,69 +27,45 @@ bool IsDriveText(std::string_view text) {
          (text.size() == 2 || text[2] == ' ');
 }
 
-bool SameChar(char a, char b) {
-#ifdef _WIN32
-  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-#else
-  return a == b;
-#endif
-}
-
-// The part of path below folder, or false when path does not lie within.
-bool RelativeWithin(std::string_view path, std::string_view folder, std::string* rest) {
-  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
-    folder.remove_suffix(1);
-  }
-  if (folder.size() == 1 && (folder[0] == '/' || folder[0] == '\\')) folder = {};
-  if (path.size() < folder.size()) return false;
-  for (std::size_t i = 0; i < folder.size(); ++i) {
-    if (!SameChar(path[i], folder[i])) return false;
-  }
-  std::string_view below = path.substr(folder.size());
-  if (!below.empty() && below.front() != '/' && below.front() != '\\') return false;
-  while (!below.empty() && (below.front() == '/' || below.front() == '\\')) below.remove_prefix(1);
-  *rest = below;
-  return true;
-}
-
-// The path CFile takes for a folder of this machine: the drive whose
-// volume holds it, then the folders below the volume's root. The layer
-// maps paths by drive letters, so a folder no drive reaches cannot be
-// named to it.
+// The path the layer's files take for a folder of this machine: the drive
+// whose volume holds it, then the folders below the volume's root. The
+// layer maps paths by drive letters, so a folder no drive reaches cannot
+// be named to it.
 std::string LayerPathOfFolder(const fs::path& folder, std::string* error) {
   const std::string path = FromPath(folder);
-#ifndef _WIN32
-  if (path.find('\\') != std::string::npos) {
-    *error = "Der Ordner '" + Printable(path) + "' hat einen '\\' im Namen; das geht nicht.";
-    return {};
-  }
-#endif
-  std::string best;
-  std::size_t bestLength = 0;
+  std::vector<platform::drives::DriveRoot> roots;
+  const DriveSnapshot drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const char root[] = {letter, ':', '\0'};
-    if (GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) continue;
-    const std::string mountPoint = QueryMountPoint(root);
-    std::string rest;
-    if (mountPoint.empty() || !RelativeWithin(path, mountPoint, &rest)) continue;
-    if (!best.empty() && mountPoint.size() <= bestLength) continue;
-    for (char& c : rest) {
-      if (c == '/') c = '\\';
-    }
-    best = std::string(root) + "\\" + rest;
-    bestLength = mountPoint.size();
+    if (drives.GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) continue;
+    roots.push_back({letter, drives.QueryMountPoint(root)});
   }
-  if (best.empty()) {
 #ifdef _WIN32
-    static_cast<void>(error);
-    return path;  // Windows itself opens a path no drive letter reaches
+  constexpr bool kWindowsForm = true;
 #else
-    *error = "Der Ordner '" + Printable(path) + "' liegt auf keinem Laufwerk.";
-    return {};
+  constexpr bool kWindowsForm = false;
 #endif
+  platform::drives::MappedPath mapped = platform::drives::WindowsPathOf(path, roots, kWindowsForm);
+  if (mapped.error == 0) {
+    if (mapped.path.size() == 3) mapped.path.pop_back();  // "E:\" is the drive "E:"
+    return mapped.path;
   }
-  if (best.back() == '\\') best.pop_back();
-  return best;
+#ifdef _WIN32
+  static_cast<void>(error);
+  return path;  // Windows itself opens a path no drive letter reaches
+#else
+  const std::string shown = "Der Ordner '" + Printable(path) + "'";
+  if (mapped.error == ENOENT) {
+    *error = shown + " liegt auf keinem Laufwerk.";
+  } else if (mapped.error == ENAMETOOLONG) {
+    *error = shown + " liegt zu tief: ein Pfad auf dem Stick hat weniger als 260 Zeichen.";
+  } else {
+    *error = shown +
+             " hat einen Namen, den ein Laufwerkspfad nicht fassen kann (mit \\, einem "
+             "der Zeichen < > : \" | ? * oder einem Steuerzeichen).";
+  }
+  return {};
+#endif
 }
 
 std::string Joined(std::string folder, std::string_view name, char separator) {

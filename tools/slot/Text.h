@@ -23,10 +23,6 @@ std::string Printable(std::string_view text);
 // text, made printable, between the quote marks: 'E:\x01'.
 std::string PrintableQuoted(std::string_view text, char quote = '\'');
 
-// The length of the well-formed UTF-8 sequence at text[i]; 0 when the
-// byte there starts none (a stray byte, an overlong form, a surrogate).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
-
 // The number of characters of UTF-8 text, for lining up columns.
 std::size_t DisplayWidth(std::string_view text);
 // text followed by spaces up to width characters.
