@@ -68,7 +68,9 @@ TEST_F(SlotToolTest, BadInputsSayWhyAndChangeNothing) {
       {"missing drive", Args({"write", "Q:", "--slot", "1"}), 1, "Laufwerk Q: gibt es nicht."},
       {"missing drive shown", Args({"show", "Q:"}), 1, "Laufwerk Q: gibt es nicht."},
       {"drive with another label", Args({"write", "D: LOGGER", "--slot", "1"}), 1,
-       "Laufwerk D: heißt jetzt 'STICK', nicht 'LOGGER'."},
+       "Laufwerk D: heißt 'STICK', nicht 'LOGGER'."},
+      {"drive without a label", Args({"write", "E: LOGGER", "--slot", "1"}), 1,
+       "Laufwerk E: hat keine Bezeichnung, nicht 'LOGGER'."},
       {"missing folder",
        [](SlotToolTest& t) {
          return std::vector<std::string>{"write", (t.root / "nowhere").string(), "--slot", "1"};

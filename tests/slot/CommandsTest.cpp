@@ -82,6 +82,59 @@ TEST_F(SlotToolTest, FolderAndFileTargetsReachTheSameSlots) {
   EXPECT_EQ(ReadFile(Slot('E', 1)), kDefaults);
 }
 
+// Whatever the window's drive box takes names the drive, and a slot file
+// written the Windows way names that slot, in any case; every path show
+// prints names its slot again.
+TEST_F(SlotToolTest, TargetsMeanWhatTheWindowMakesOfThem) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('D', 3), kDefaults);
+  const RunResult drive = RunTool({"show", "D:"});
+  ASSERT_EQ(drive.status, 0) << drive.err;
+  const struct {
+    std::string target;
+    std::string out;  // empty: all of D:
+  } cases[] = {
+      {"d:", ""},
+      {"D:\\", ""},
+      {"D:/", ""},
+      {"D:\\DATEN", ""},
+      {"D:STICK", ""},
+      {"D: STICK", ""},
+      {"D:\\Config1.ini", "D:\\Config1.ini: vorhanden\n"},
+      {"d:\\CONFIG1.INI", "D:\\Config1.ini: vorhanden\n"},
+      {"D:/config3.ini", "D:\\Config3.ini: vorhanden\n"},
+      {"D:Config2.ini", "D:\\Config2.ini: fehlt\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult shown = RunTool({"show", c.target});
+    EXPECT_EQ(shown.status, 0) << c.target << shown.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(shown.out, drive.out) << c.target;
+    } else {
+      EXPECT_THAT(shown.out, ::testing::StartsWith(c.out)) << c.target;
+    }
+  }
+
+  // Pasted back: each path printed, for a drive and for a folder.
+  for (const std::string& target : {std::string("D:"), Folder('D')}) {
+    std::istringstream lines(RunTool({"show", target}).out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(" ")) continue;
+      const std::string path = line.substr(0, line.rfind(": "));
+      const RunResult again = RunTool({"show", path});
+      EXPECT_THAT(again.out, ::testing::StartsWith(line + "\n")) << path << again.err;
+    }
+  }
+
+  // write and copy take the drive, never a slot file in its place.
+  EXPECT_EQ(RunTool({"write", "d:\\", "--slot", "2"}).status, 0);
+  EXPECT_EQ(ReadFile(Slot('D', 2)), kDefaults);
+  const RunResult file = RunTool({"write", "D:\\Config1.ini", "--slot", "2"});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_THAT(file.err, HasSubstr("'D:\\Config1.ini' ist eine Slot-Datei; hier braucht es ein "
+                                  "Laufwerk (\"D:\") oder einen Ordner."));
+}
+
 TEST_F(SlotToolTest, CodesOutsideTheTablesAreNamedWithWhatTheWindowShows) {
   // Data bits 1, parity 5, baud code 5 in play mode, and an escape
   // character in the name that must not reach the terminal.

@@ -21,10 +21,32 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
+// A letter and a colon start a drive, whatever follows, as in the window's
+// drive box: "E:", "e:", "E:\", "E:/", "E:\DATEN", "E:STICK", "E: STICK".
 bool IsDriveText(std::string_view text) {
-  return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
-         static_cast<unsigned char>(text[0]) < 0x80 && text[1] == ':' &&
-         (text.size() == 2 || text[2] == ' ');
+  return text.size() >= 2 && static_cast<unsigned char>(text[0]) < 0x80 &&
+         std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// The slot whose file name rest is ("config2.ini" in any case, after any
+// separators); 0 for none.
+int SlotOfFileName(std::string_view rest) {
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  for (int slot = 1; slot <= 3; ++slot) {
+    const std::string name = ConfigSlotFileName(slot);
+    if (rest.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(rest[i])) ==
+             std::tolower(static_cast<unsigned char>(name[i]));
+    }
+    if (same) return slot;
+  }
+  return 0;
 }
 
 // The path the layer's files take for a folder of this machine: the drive
@@ -74,30 +96,46 @@ std::string Joined(std::string folder, std::string_view name, char separator) {
   return folder;
 }
 
-ResolvedTarget ResolveDrive(std::string_view text) {
+// A drive as the window's drive box takes it: the letter counts, and what
+// follows it names nothing more, except a label after a space, which the
+// drive must carry, and (for show and check) the name of one slot file.
+ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
   ResolvedTarget result;
   result.target.kind = TargetKind::Drive;
   result.target.text = text;
-  const char root[] = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), ':',
-                       '\0'};
-  if (GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) {
-    result.error = std::string("Laufwerk ") + root + " gibt es nicht.";
+  const std::string root = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))),
+                            ':'};
+  const DriveSnapshot drives;
+  if (drives.GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR) {
+    result.error = "Laufwerk " + root + " gibt es nicht.";
     return result;
   }
-  if (text.size() > 2) {
-    const std::string wanted(text.substr(3));
-    const std::string label = FromCodePage(QueryVolumeLabel(root));
+  const std::string_view rest = text.substr(2);
+  if (!rest.empty() && rest.front() == ' ') {
+    const std::string wanted(rest.substr(1));
+    const std::string label = FromCodePage(drives.QueryVolumeLabel(root.c_str()));
     if (label != wanted) {
-      result.error = std::string("Laufwerk ") + root + " heißt jetzt '" + Printable(label) +
-                     "', nicht '" + Printable(wanted) + "'.";
+      result.error =
+          "Laufwerk " + root +
+          (label.empty() ? " hat keine Bezeichnung" : " heißt '" + Printable(label) + "'") +
+          ", nicht '" + Printable(wanted) + "'.";
       return result;
     }
   }
-  const std::string mountPoint = QueryMountPoint(root);
+  int only = 0;
+  if (rest.empty() || rest.front() != ' ') only = SlotOfFileName(rest);
+  if (only != 0 && !allowFile) {
+    result.error = PrintableQuoted(text) +
+                   " ist eine Slot-Datei; hier braucht es ein Laufwerk (\"" + root +
+                   "\") oder einen Ordner.";
+    return result;
+  }
+  const std::string mountPoint = drives.QueryMountPoint(root.c_str());
   for (int slot = 1; slot <= 3; ++slot) {
+    if (only != 0 && slot != only) continue;
     SlotLocation location;
     location.slot = slot;
-    location.layerPath = ConfigSlotPath(text, slot);
+    location.layerPath = ConfigSlotPath(root, slot);
     location.shown = location.layerPath;
     if (!mountPoint.empty()) location.realPath = ToPath(mountPoint) / ConfigSlotFileName(slot);
     result.target.slots.push_back(std::move(location));
@@ -117,7 +155,7 @@ std::string FromPath(const fs::path& path) {
 }
 
 ResolvedTarget ResolveTarget(std::string_view text, bool allowFile) {
-  if (IsDriveText(text)) return ResolveDrive(text);
+  if (IsDriveText(text)) return ResolveDrive(text, allowFile);
 
   ResolvedTarget result;
   result.target.text = text;
@@ -147,16 +185,19 @@ ResolvedTarget ResolveTarget(std::string_view text, bool allowFile) {
                        : "Den Ordner " + shownText + " gibt es nicht.";
     return result;
   }
-  if (!fs::exists(status)) {
+  const fs::path file = fs::weakly_canonical(fs::absolute(given, ec), ec);
+  // A slot file that is not there yet, in a folder that is, is that
+  // folder's missing slot: show printed its path so.
+  const int missingSlot = fs::exists(status) ? 0 : SlotOfFileName(FromPath(file.filename()));
+  if (!fs::exists(status) && (missingSlot == 0 || !fs::is_directory(file.parent_path(), ec))) {
     result.error = "Die Datei " + shownText + " gibt es nicht.";
     return result;
   }
   result.target.kind = TargetKind::File;
-  const fs::path file = fs::weakly_canonical(fs::absolute(given, ec), ec);
   const std::string layerFolder = LayerPathOfFolder(file.parent_path(), &result.error);
   if (!result.error.empty()) return result;
   result.target.slots.push_back(SlotLocation{
-      0, std::string(text), Joined(layerFolder, FromPath(file.filename()), '\\'), file});
+      missingSlot, std::string(text), Joined(layerFolder, FromPath(file.filename()), '\\'), file});
   return result;
 }
 
