@@ -107,6 +107,11 @@ TEST_F(SlotToolTest, BadInputsSayWhyAndChangeNothing) {
          return std::vector<std::string>{"check", "E:"};
        },
        1, ""},
+      {"copy from a slot file",
+       [](SlotToolTest& t) {
+         return std::vector<std::string>{"copy", t.Slot('D', 2).string(), "E:"};
+       },
+       1, "Die Quelle '"},
       {"copy of a missing slot", Args({"copy", "E:", "D:", "--slot", "2"}), 1,
        "Datei 'Config2.ini' gibt es nicht; nichts kopiert."},
   };

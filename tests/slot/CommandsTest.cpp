@@ -1,5 +1,7 @@
 // ravik1-slot's commands through its entry point: the records it writes,
 // what it shows of them, copying and checking.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 #include "SlotToolFixture.h"
@@ -150,7 +152,6 @@ TEST_F(SlotToolTest, CodesOutsideTheTablesAreNamedWithWhatTheWindowShows) {
                                   "\"keine (none)\"\n"));
   EXPECT_THAT(text.out, HasSubstr("Wiedergabedatei        : \"A\\x1BB\"\n"));
   EXPECT_THAT(text.out, HasSubstr("Anzahl der Wiedergaben : 0\n"));
-
 }
 
 slot::Json Parsed(const std::string& text) {
@@ -225,6 +226,61 @@ TEST_F(SlotToolTest, CopyTakesEveryPresentSlotByteForByte) {
   WriteFile(Slot('D', 2), longFile);
   EXPECT_EQ(RunTool({"copy", "D:", "E:", "--slot", "2"}).status, 0);
   EXPECT_EQ(ReadFile(Slot('E', 2)), kPlayLog);
+}
+
+// Every slot has its line: a slot that fails to write stops none after
+// it, and one the source lacks is named, kept, or with --exact removed
+// once the copies stand.
+TEST_F(SlotToolTest, CopySaysWhatBecameOfEverySlot) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('D', 2), kDefaults);
+  WriteFile(Slot('D', 3), kDeviceBaudEndless);
+  fs::create_directory(Slot('E', 2));  // a folder where slot 2 goes
+  const std::string e = Folder('E') + (fs::path::preferred_separator == '/' ? "/" : "\\");
+  const RunResult blocked = RunTool({"copy", "D:", Folder('E')});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.out, "D:\\Config1.ini nach " + e + "Config1.ini kopiert\n" +
+                             "D:\\Config2.ini nach " + e + "Config2.ini: fehlgeschlagen\n" +
+                             "D:\\Config3.ini nach " + e + "Config3.ini kopiert\n");
+  EXPECT_THAT(blocked.err, HasSubstr("Datei 'Config2.ini' konnte nicht erstellt werden!\nEin "
+                                     "Ordner trägt ihren Namen."));
+  EXPECT_EQ(ReadFile(Slot('E', 3)), kDeviceBaudEndless);
+
+  // E: has all three now; D: keeps only slot 1.
+  fs::remove(Slot('E', 2));
+  WriteFile(Slot('E', 2), kDefaults);
+  fs::remove(Slot('D', 2));
+  fs::remove(Slot('D', 3));
+  // Folder targets: their paths are this machine's, on Windows too.
+  const RunResult kept = RunTool({"copy", "D:", Folder('E')});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, "D:\\Config1.ini nach " + e + "Config1.ini kopiert\n" +
+                          "D:\\Config2.ini gibt es nicht auf der Quelle; " + e +
+                          "Config2.ini bleibt, wie es ist\n" +
+                          "D:\\Config3.ini gibt es nicht auf der Quelle; " + e +
+                          "Config3.ini bleibt, wie es ist\n");
+  EXPECT_TRUE(fs::exists(Slot('E', 2)));
+
+  fs::remove(Slot('E', 3));
+  const RunResult exact = RunTool({"copy", "--exact", "D:", Folder('E')});
+  EXPECT_EQ(exact.status, 0) << exact.err;
+  EXPECT_EQ(exact.out, "D:\\Config1.ini nach " + e + "Config1.ini kopiert\n" +
+                           "D:\\Config2.ini gibt es nicht auf der Quelle; " + e +
+                           "Config2.ini entfernt\n" +
+                           "D:\\Config3.ini gibt es nicht auf der Quelle; " + e +
+                           "Config3.ini gibt es auch nicht\n");
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kPlayLog);
+  EXPECT_FALSE(fs::exists(Slot('E', 2)));
+
+  // A copy that fails removes nothing.
+  WriteFile(Slot('E', 2), kDefaults);
+  ::chmod(Slot('E', 1).string().c_str(), 0444);
+  const RunResult readOnly = RunTool({"copy", "--exact", "D:", Folder('E')});
+  ::chmod(Slot('E', 1).string().c_str(), 0644);
+  EXPECT_EQ(readOnly.status, 1);
+  EXPECT_THAT(readOnly.out,
+              HasSubstr(e + "Config2.ini nicht entfernt, da ein Slot nicht kopiert wurde\n"));
+  EXPECT_EQ(ReadFile(Slot('E', 2)), kDefaults);
 }
 
 TEST_F(SlotToolTest, CheckPassesOnlyKnownCodes) {

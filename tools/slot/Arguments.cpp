@@ -25,7 +25,7 @@ constexpr std::array<CommandInfo, 5> kCommands{{
     {"drives", Command::Drives, 0, 0, ""},
     {"show", Command::Show, 1, kMany, "--json "},
     {"write", Command::Write, 1, 1, "--slot --baud --data --stop --parity --mode --file --repeat "},
-    {"copy", Command::Copy, 2, 2, "--slot "},
+    {"copy", Command::Copy, 2, 2, "--slot --exact "},
     {"check", Command::Check, 1, kMany, ""},
 }};
 
@@ -177,12 +177,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
       return parsed;
     }
     seen.push_back(option);
-    if (option == "--json") {
+    if (option == "--json" || option == "--exact") {
       if (equals != std::string::npos) {
-        parsed.error = "Die Option '--json' nimmt keinen Wert.";
+        parsed.error = "Die Option " + Quoted(option) + " nimmt keinen Wert.";
         return parsed;
       }
-      call.json = true;
+      (option == "--json" ? call.json : call.exact) = true;
       continue;
     }
     std::string value;
@@ -240,9 +240,12 @@ Befehle:
       PLAYFILE.TXT, 1 mal).
       Beispiel: ravik1-slot write E: --slot 1 --mode play --file LOG.TXT --repeat 5
 
-  copy QUELLE ZIEL [--slot N]
-      Kopiert die vorhandenen Slots (oder nur Slot N) Byte für Byte.
-      Beispiel: ravik1-slot copy E: F:
+  copy QUELLE ZIEL [--slot N] [--exact]
+      Kopiert die vorhandenen Slots (oder nur Slot N) Byte für Byte und nennt
+      für jeden Slot, was geschah. Slots, die der Quelle fehlen, bleiben auf
+      dem Ziel; mit --exact werden sie dort entfernt, sobald die kopierten
+      sicher geschrieben sind, so dass das Ziel danach der Quelle gleicht.
+      Beispiel: ravik1-slot copy --exact E: F:
 
   check ZIEL...
       Prüft, ob jeder vorhandene Slot nur bekannte Codes enthält.

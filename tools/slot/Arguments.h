@@ -16,6 +16,7 @@ struct Invocation {
   Command command = Command::Help;
   std::vector<std::string> targets;  // in the order given
   bool json = false;
+  bool exact = false;       // copy: the slots the source lacks are removed from the target
   std::optional<int> slot;  // --slot
   // write: the window's start values, changed by the options given.
   LoggerSettings settings = DefaultLoggerSettings();

@@ -1,5 +1,6 @@
 #include "tools/slot/Commands.h"
 
+#include <map>
 #include <system_error>
 
 #include "config/CodeTables.h"
@@ -172,7 +173,7 @@ int ShowSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   int status = 0;
   Json::Array slots;
   for (const std::string& text : call.targets) {
-    const ResolvedTarget resolved = ResolveTarget(text, true);
+    const ResolvedTarget resolved = ResolveTarget(text, true, TargetRole::Destination);
     if (!resolved.error.empty()) {
       Fail(err, resolved.error);
       status = 1;
@@ -196,7 +197,8 @@ int ShowSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
 }
 
 int WriteSlot(const Invocation& call, std::ostream& out, std::ostream& err) {
-  const ResolvedTarget resolved = ResolveTarget(call.targets.front(), false);
+  const ResolvedTarget resolved =
+      ResolveTarget(call.targets.front(), false, TargetRole::Destination);
   if (!resolved.error.empty()) {
     Fail(err, resolved.error);
     return 1;
@@ -214,8 +216,8 @@ int WriteSlot(const Invocation& call, std::ostream& out, std::ostream& err) {
 }
 
 int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
-  const ResolvedTarget source = ResolveTarget(call.targets[0], false);
-  const ResolvedTarget dest = ResolveTarget(call.targets[1], false);
+  const ResolvedTarget source = ResolveTarget(call.targets[0], false, TargetRole::Source);
+  const ResolvedTarget dest = ResolveTarget(call.targets[1], false, TargetRole::Destination);
   for (const ResolvedTarget* target : {&source, &dest}) {
     if (!target->error.empty()) {
       Fail(err, target->error);
@@ -225,13 +227,17 @@ int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   // Every slot is read before any is written, so a source that fails to
   // read leaves the destination as it was.
   std::vector<std::pair<int, ConfigRecord>> records;
+  std::vector<int> lacking;
   for (const SlotLocation& location : source.target.slots) {
     if (call.slot && location.slot != *call.slot) continue;
     const SlotState state = ReadSlot(location);
-    if (state.status == SlotStatus::Missing && !call.slot) continue;
     if (state.status == SlotStatus::Missing) {
-      FailAt(err, location, QuotedFileName(location) + " gibt es nicht; nichts kopiert.");
-      return 1;
+      if (call.slot && !call.exact) {
+        FailAt(err, location, QuotedFileName(location) + " gibt es nicht; nichts kopiert.");
+        return 1;
+      }
+      lacking.push_back(location.slot);
+      continue;
     }
     if (state.status != SlotStatus::Present) {
       FailAt(err, location, state.problem + "\nNichts kopiert.");
@@ -239,24 +245,68 @@ int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
     }
     records.emplace_back(location.slot, state.record);
   }
-  if (records.empty()) {
+  if (records.empty() && !call.slot) {
     Fail(err,
          "In '" + Printable(source.target.text) + "' gibt es keine Slot-Datei; nichts kopiert.");
     return 1;
   }
+
+  const auto from = [&](int slot) -> const SlotLocation& {
+    return source.target.slots[static_cast<std::size_t>(slot - 1)];
+  };
+  const auto to = [&](int slot) -> const SlotLocation& {
+    return dest.target.slots[static_cast<std::size_t>(slot - 1)];
+  };
+  // One line for every slot, in slot order: copied, failed, or not on the
+  // source (and then kept or removed on the target).
+  std::map<int, std::string> outcomes;
+  bool failed = false;
   for (const auto& [slot, record] : records) {
-    const SlotLocation& from = source.target.slots[static_cast<std::size_t>(slot - 1)];
-    const SlotLocation& to = dest.target.slots[static_cast<std::size_t>(slot - 1)];
-    if (!WriteRecord(to, record, err)) return 1;
-    out << Printable(from.shown) << " nach " << Printable(to.shown) << " kopiert\n";
+    if (WriteRecord(to(slot), record, err)) {
+      outcomes[slot] =
+          Printable(from(slot).shown) + " nach " + Printable(to(slot).shown) + " kopiert";
+    } else {
+      failed = true;
+      outcomes[slot] =
+          Printable(from(slot).shown) + " nach " + Printable(to(slot).shown) + ": fehlgeschlagen";
+    }
   }
-  return 0;
+  for (const int slot : lacking) {
+    const std::string notOnSource = Printable(from(slot).shown) + " gibt es nicht auf der Quelle; ";
+    const SlotLocation& target = to(slot);
+    std::error_code ec;
+    // A drive not mounted yet has no path here to tell its files by.
+    const fs::file_status status = target.realPath.empty()
+                                       ? fs::file_status(fs::file_type::unknown)
+                                       : fs::symlink_status(target.realPath, ec);
+    if (!call.exact) {
+      outcomes[slot] = notOnSource + Printable(target.shown) + " bleibt, wie es ist";
+    } else if (status.type() == fs::file_type::not_found) {
+      outcomes[slot] = notOnSource + Printable(target.shown) + " gibt es auch nicht";
+    } else if (failed) {
+      // Only a target whose copies all stand loses its other slots.
+      outcomes[slot] = notOnSource + Printable(target.shown) +
+                       " nicht entfernt, da ein Slot nicht kopiert wurde";
+    } else if (status.type() != fs::file_type::regular || !fs::remove(target.realPath, ec)) {
+      failed = true;
+      FailAt(err, target,
+             QuotedFileName(target) + " konnte nicht entfernt werden!" +
+                 (status.type() == fs::file_type::directory
+                      ? "\nEin Ordner trägt ihren Namen."
+                      : (ec ? "\n" + ec.message() : std::string())));
+      outcomes[slot] = notOnSource + Printable(target.shown) + ": Entfernen fehlgeschlagen";
+    } else {
+      outcomes[slot] = notOnSource + Printable(target.shown) + " entfernt";
+    }
+  }
+  for (const auto& [slot, line] : outcomes) out << line << '\n';
+  return failed ? 1 : 0;
 }
 
 int CheckSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   int status = 0;
   for (const std::string& text : call.targets) {
-    const ResolvedTarget resolved = ResolveTarget(text, true);
+    const ResolvedTarget resolved = ResolveTarget(text, true, TargetRole::Destination);
     if (!resolved.error.empty()) {
       Fail(err, resolved.error);
       status = 1;

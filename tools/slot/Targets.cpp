@@ -154,14 +154,16 @@ std::string FromPath(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-ResolvedTarget ResolveTarget(std::string_view text, bool allowFile) {
+ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole role) {
+  const bool source = role == TargetRole::Source;
   if (IsDriveText(text)) return ResolveDrive(text, allowFile);
 
   ResolvedTarget result;
   result.target.text = text;
   const std::string shownText = PrintableQuoted(text);
   if (text.empty()) {
-    result.error = "Ein leeres Ziel ist weder Laufwerk noch Ordner.";
+    result.error = std::string(source ? "Eine leere Quelle" : "Ein leeres Ziel") +
+                   " ist weder Laufwerk noch Ordner.";
     return result;
   }
   std::error_code ec;
@@ -180,9 +182,9 @@ ResolvedTarget ResolveTarget(std::string_view text, bool allowFile) {
     return result;
   }
   if (!allowFile) {
-    result.error = fs::exists(status)
-                       ? "Das Ziel " + shownText + " ist kein Ordner und kein Laufwerk (\"E:\")."
-                       : "Den Ordner " + shownText + " gibt es nicht.";
+    result.error = fs::exists(status) ? (source ? "Die Quelle " : "Das Ziel ") + shownText +
+                                            " ist kein Ordner und kein Laufwerk (\"E:\")."
+                                      : "Den Ordner " + shownText + " gibt es nicht.";
     return result;
   }
   const fs::path file = fs::weakly_canonical(fs::absolute(given, ec), ec);

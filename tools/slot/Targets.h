@@ -38,7 +38,9 @@ struct ResolvedTarget {
 // its label ("E: STICK", or "E: " for a drive without one) must still
 // carry that label, so that a script never writes to another stick that
 // took the letter meanwhile.
-ResolvedTarget ResolveTarget(std::string_view text, bool allowFile);
+// role: how messages call the target; copy's first one is its source.
+enum class TargetRole { Destination, Source };
+ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole role);
 
 // UTF-8 to a path of this machine, and back.
 std::filesystem::path ToPath(std::string_view utf8);
