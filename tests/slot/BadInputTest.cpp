@@ -143,6 +143,7 @@ TEST_F(SlotToolTest, BadInputsSayWhyAndChangeNothing) {
 
 TEST_F(SlotToolTest, ShortAndLongSlotFilesAreShownForWhatTheyAre) {
   WriteFile(Slot('D', 1), {});
+  WriteFile(Slot('D', 3), {0x04});
   Bytes longFile = kPlayLog;
   longFile.resize(1000000, 0xAA);
   WriteFile(Slot('D', 2), longFile);
@@ -150,6 +151,7 @@ TEST_F(SlotToolTest, ShortAndLongSlotFilesAreShownForWhatTheyAre) {
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_THAT(shown.out, HasSubstr("D:\\Config1.ini: zu kurz (0 Bytes, ein Datensatz hat 19); "
                                    "das Fenster lädt sie nicht\n"));
+  EXPECT_THAT(shown.out, HasSubstr("D:\\Config3.ini: zu kurz (1 Byte, ein Datensatz hat 19)"));
   EXPECT_THAT(shown.out, HasSubstr("D:\\Config2.ini: vorhanden (1000000 Bytes; es zählen die "
                                    "ersten 19)\n  Baudrate (bit/s)       : 115.200"));
 }

@@ -51,7 +51,7 @@ const char* DriveTypeName(UINT type) {
 
 std::string PresentText(const SlotState& state) {
   if (state.length > kConfigRecordSize) {
-    return "vorhanden (" + std::to_string(state.length) + " Bytes; es zählen die ersten " +
+    return "vorhanden (" + ByteCount(state.length) + "; es zählen die ersten " +
            std::to_string(kConfigRecordSize) + ")";
   }
   return "vorhanden";

@@ -43,7 +43,7 @@ SlotState ReadSlot(const SlotLocation& location) {
       return state;
     case SlotReadStatus::TooShort:
       state.status = SlotStatus::TooShort;
-      state.problem = "zu kurz (" + std::to_string(state.length) + " Bytes, ein Datensatz hat " +
+      state.problem = "zu kurz (" + ByteCount(state.length) + ", ein Datensatz hat " +
                       std::to_string(kConfigRecordSize) + "); das Fenster lädt sie nicht";
       return state;
     case SlotReadStatus::OpenFailed:

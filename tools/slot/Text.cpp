@@ -15,6 +15,10 @@ std::string Escaped(unsigned char byte) {
 
 }  // namespace
 
+std::string ByteCount(std::uintmax_t count) {
+  return std::to_string(count) + (count == 1 ? " Byte" : " Bytes");
+}
+
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
   std::string out;
   for (const std::uint8_t b : bytes) {

@@ -10,6 +10,9 @@
 
 namespace slot {
 
+// "1 Byte", "0 Bytes", "19 Bytes".
+std::string ByteCount(std::uintmax_t count);
+
 // "04 80 06": each byte as two capital hex digits, separated by spaces.
 std::string HexBytes(std::span<const std::uint8_t> bytes);
 // "0x05" for one byte, "0x1234" when digits is 4.
