@@ -169,8 +169,8 @@ TEST_F(SlotToolTest, ShowJsonGivesOneObjectPerSlot) {
                            0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00});
   const RunResult json = RunTool({"show", "--json", "D:"});
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(Parsed(json.out), Parsed(R"json([
-    {"target": "D:", "slot": 1, "path": "D:\\Config1.ini", "status": "present", "length": 19,
+  std::string expected = R"json([
+    {"target": "D:", "slot": 1, "path": PATH1, "status": "present", "length": 19,
      "baud": {"code": 1152, "known": true, "text": "115.200"},
      "dataBits": {"code": 6, "known": true, "text": "8"},
      "stopBits": {"code": 0, "known": true, "text": "1"},
@@ -179,7 +179,7 @@ TEST_F(SlotToolTest, ShowJsonGivesOneObjectPerSlot) {
      "name": {"known": true, "text": "LOG.TXT"},
      "repeat": {"code": 5, "known": true, "text": "5"},
      "bytes": "04 80 06 00 00 04 4C 4F 47 2E 54 58 54 01 01 01 01 01 05"},
-    {"target": "D:", "slot": 2, "path": "D:\\Config2.ini", "status": "present", "length": 19,
+    {"target": "D:", "slot": 2, "path": PATH2, "status": "present", "length": 19,
      "baud": {"code": 5, "known": false, "text": "unbekannt (0x0005)", "windowShows": "9600"},
      "dataBits": {"code": 1, "known": false, "text": "unbekannt (0x01)", "windowShows": "8"},
      "stopBits": {"code": 0, "known": true, "text": "1"},
@@ -189,8 +189,18 @@ TEST_F(SlotToolTest, ShowJsonGivesOneObjectPerSlot) {
      "name": {"known": true, "text": "A\u001BB"},
      "repeat": {"code": 0, "known": true, "text": "0"},
      "bytes": "00 05 01 00 05 04 41 1B 42 01 01 01 01 01 01 01 01 01 00"},
-    {"target": "D:", "slot": 3, "path": "D:\\Config3.ini", "status": "missing"}
-  ])json"));
+    {"target": "D:", "slot": 3, "path": PATH3, "status": "missing"}
+  ])json";
+  for (int slot = 1; slot <= 3; ++slot) {
+    const std::string token = "PATH" + std::to_string(slot);
+#ifdef _WIN32
+    const std::string path = "D:\\Config" + std::to_string(slot) + ".ini";
+#else
+    const std::string path = Slot('D', slot).string();  // the path this machine opens
+#endif
+    expected.replace(expected.find(token), token.size(), slot::JsonString(path));
+  }
+  EXPECT_EQ(Parsed(json.out), Parsed(expected));
 }
 
 TEST_F(SlotToolTest, ModeOutsideTheTableLeavesTheWindowsModeAndBaud) {

@@ -24,7 +24,8 @@ constexpr std::size_t kMany = 1000000;
 constexpr std::array<CommandInfo, 5> kCommands{{
     {"drives", Command::Drives, 0, 0, ""},
     {"show", Command::Show, 1, kMany, "--json "},
-    {"write", Command::Write, 1, 1, "--slot --baud --data --stop --parity --mode --file --repeat "},
+    {"write", Command::Write, 1, 1,
+     "--slot --baud --data --stop --parity --mode --file --repeat --from "},
     {"copy", Command::Copy, 2, 2, "--slot --exact "},
     {"check", Command::Check, 1, kMany, ""},
 }};
@@ -108,6 +109,9 @@ std::string ApplyOption(std::string_view option, std::string_view value, Invocat
       return "Betriebsmodus " + Quoted(value) +
              " gibt es nicht: erlaubt sind record, play und play-device-baud.";
     }
+  } else if (option == "--from") {
+    if (value.empty()) return "Der Option '--from' fehlt ihr Wert.";
+    call->from = value;
   } else if (option == "--file") {
     PlayFileName name = ToPlayFileName(value);
     if (!name.error.empty()) return name.error;
@@ -210,7 +214,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
     parsed.error = "'" + std::string(info->name) + "' " + std::string(kWanted[index]) + ".";
     return parsed;
   }
-  if (call.command == Command::Write && !call.slot) {
+  if (call.command == Command::Write && call.from) {
+    for (const std::string& option : seen) {
+      if (option != "--from" && option != "--slot") {
+        parsed.error = "Die Option " + Quoted(option) +
+                       " geht nicht mit '--from': die Werte kommen aus der Datei.";
+        return parsed;
+      }
+    }
+  } else if (call.command == Command::Write && !call.slot) {
     parsed.error = "'write' braucht den Slot: --slot 1, 2 oder 3.";
   }
   return parsed;
@@ -230,7 +242,8 @@ Befehle:
       Beispiel: ravik1-slot drives
 
   show [--json] ZIEL...
-      Was die Slots enthalten, in den Worten des Fensters, mit den 19 Bytes.
+      Was die Slots enthalten, in den Worten des Fensters, mit den 19 Bytes;
+      --json als JSON (Felder: man ravik1-slot).
       Beispiel: ravik1-slot show "E: STICK"
 
   write ZIEL --slot N [--baud 9600] [--data 8] [--stop 1] [--parity none|even|odd]
@@ -239,6 +252,12 @@ Befehle:
       Werte sind die Startwerte des Fensters (9600, 8, 1, keine, Aufnahme,
       PLAYFILE.TXT, 1 mal).
       Beispiel: ravik1-slot write E: --slot 1 --mode play --file LOG.TXT --repeat 5
+
+  write ZIEL --from DATEI.json [--slot N]
+      Schreibt, was "show --json" ausgab, Byte für Byte (auch unbekannte
+      Codes): jeden vorhandenen Slot in seinen Slot, oder mit --slot nur
+      diesen. "-" liest die Standardeingabe.
+      Beispiel: ravik1-slot show --json E: | ravik1-slot write F: --from -
 
   copy QUELLE ZIEL [--slot N] [--exact]
       Kopiert die vorhandenen Slots (oder nur Slot N) Byte für Byte und nennt

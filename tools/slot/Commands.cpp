@@ -1,6 +1,8 @@
 #include "tools/slot/Commands.h"
 
+#include <fstream>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "config/CodeTables.h"
@@ -10,6 +12,7 @@
 #include "platform/Drives.h"
 #include "platform/File.h"
 #include "records/SlotMessages.h"
+#include "tools/slot/FromJson.h"
 #include "tools/slot/Json.h"
 #include "tools/slot/PlayFileName.h"
 #include "tools/slot/SlotDescription.h"
@@ -71,11 +74,51 @@ const char* StatusKey(SlotStatus status) {
   return "unreadable";
 }
 
+// The slot file's path in this machine's own form, for a script to open.
+std::string LocalPath(const SlotLocation& location) {
+#ifdef _WIN32
+  return location.slot != 0 && location.shown == location.layerPath ? location.layerPath
+                                                                    : FromPath(location.realPath);
+#else
+  return location.realPath.empty() ? location.layerPath : FromPath(location.realPath);
+#endif
+}
+
+// The text of --from: the file, or standard input for "-"; nullopt with
+// a message when it cannot be read.
+std::optional<std::string> ReadInput(const std::string& from, std::istream& in, std::ostream& err) {
+  constexpr std::size_t kMaxInput = 4 << 20;  // far above any show --json of a few sticks
+  std::ifstream file;
+  std::istream* stream = &in;
+  if (from != "-") {
+    file.open(ToPath(from), std::ios::binary);
+    if (!file) {
+      Fail(err, "Die Datei " + PrintableQuoted(from) + " lässt sich nicht öffnen.");
+      return std::nullopt;
+    }
+    stream = &file;
+  }
+  std::string text;
+  char buffer[65536];
+  while (stream->read(buffer, sizeof buffer) || stream->gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(stream->gcount()));
+    if (text.size() > kMaxInput) {
+      Fail(err, "Die Eingabe " + PrintableQuoted(from) + " ist zu groß für Slot-Daten.");
+      return std::nullopt;
+    }
+  }
+  if (stream->bad()) {
+    Fail(err, "Die Eingabe " + PrintableQuoted(from) + " ließ sich nicht ganz lesen.");
+    return std::nullopt;
+  }
+  return text;
+}
+
 Json SlotJson(const Target& target, const SlotLocation& location, const SlotState& state) {
   Json slot;
   slot.Add("target", target.text);
   slot.Add("slot", location.slot == 0 ? Json() : Json(location.slot));
-  slot.Add("path", location.shown);
+  slot.Add("path", LocalPath(location));
   slot.Add("status", StatusKey(state.status));
   if (state.status != SlotStatus::Missing && state.status != SlotStatus::Unreadable) {
     slot.Add("length", static_cast<std::int64_t>(state.length));
@@ -137,6 +180,64 @@ bool WriteRecord(const SlotLocation& location, const ConfigRecord& record, std::
   return false;
 }
 
+// write --from: the records of show --json, each to its slot or all to
+// --slot; none is written when the text is not understood.
+int WriteFromJson(const Invocation& call, const Target& target, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+  const std::optional<std::string> text = ReadInput(*call.from, in, err);
+  if (!text) return 1;
+  const JsonRecords read = RecordsFromJson(*text);
+  const std::string source = PrintableQuoted(*call.from);
+  if (!read.error.empty()) {
+    Fail(err, source + ": " + read.error + "\nNichts geschrieben.");
+    return 1;
+  }
+  std::vector<JsonRecord> chosen;
+  if (call.slot) {
+    for (const JsonRecord& r : read.records) {
+      if (read.records.size() == 1 || r.slot == *call.slot)
+        chosen.push_back({*call.slot, r.record});
+    }
+    if (chosen.size() > 1) chosen.resize(1);
+  } else {
+    chosen = read.records;
+    for (const JsonRecord& r : chosen) {
+      if (r.slot == 0) {
+        Fail(err, source +
+                      " nennt zu einer Datei keinen Slot: bitte --slot 1, 2 oder 3 angeben."
+                      "\nNichts geschrieben.");
+        return 1;
+      }
+    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      for (std::size_t k = 0; k < i; ++k) {
+        if (chosen[i].slot == chosen[k].slot) {
+          Fail(err, source + " enthält Slot " + std::to_string(chosen[i].slot) +
+                        " mehrmals: bitte mit --slot einen wählen.\nNichts geschrieben.");
+          return 1;
+        }
+      }
+    }
+  }
+  if (chosen.empty()) {
+    Fail(err, source + " enthält " +
+                  (call.slot ? "Slot " + std::to_string(*call.slot) + " nicht"
+                             : "keinen vorhandenen Slot") +
+                  ".\nNichts geschrieben.");
+    return 1;
+  }
+  int status = 0;
+  for (const JsonRecord& r : chosen) {
+    const SlotLocation& location = target.slots[static_cast<std::size_t>(r.slot - 1)];
+    if (!WriteRecord(location, r.record, err)) {
+      status = 1;
+      continue;
+    }
+    out << Printable(location.shown) << " geschrieben: " << HexBytes(r.record) << '\n';
+  }
+  return status;
+}
+
 }  // namespace
 
 int ListDrives(std::ostream& out) {
@@ -196,13 +297,14 @@ int ShowSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   return status;
 }
 
-int WriteSlot(const Invocation& call, std::ostream& out, std::ostream& err) {
+int WriteSlot(const Invocation& call, std::istream& in, std::ostream& out, std::ostream& err) {
   const ResolvedTarget resolved =
       ResolveTarget(call.targets.front(), false, TargetRole::Destination);
   if (!resolved.error.empty()) {
     Fail(err, resolved.error);
     return 1;
   }
+  if (call.from) return WriteFromJson(call, resolved.target, in, out, err);
   if (!FollowsNameRules(call.nameBytes)) {
     Fail(err, "Warnung: Der Dateiname '" + Printable(call.nameShown) +
                   "' folgt nicht den Regeln für Wiedergabe-Dateien (" + NameRulesSummary() +
