@@ -295,7 +295,8 @@ TEST_F(SlotToolTest, CopySaysWhatBecameOfEverySlot) {
 
 TEST_F(SlotToolTest, CheckPassesOnlyKnownCodes) {
   WriteFile(Slot('D', 1), kPlayLog);
-  WriteFile(Slot('D', 2), kDeviceBaudEndless);
+  WriteFile(Slot('D', 2), kDefaults);
+  WriteFile(root / "d" / "LOG.TXT", {});
   const RunResult good = RunTool({"check", "D:"});
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out,
@@ -315,6 +316,64 @@ TEST_F(SlotToolTest, CheckPassesOnlyKnownCodes) {
   const RunResult empty = RunTool({"check", "E:"});
   EXPECT_EQ(empty.status, 1) << "an empty stick is not a checked one";
   EXPECT_THAT(empty.err, HasSubstr("In 'E:' gibt es keine Slot-Datei."));
+}
+
+// On a stick, a slot that plays needs its playback file in the root, found
+// as FAT finds names (without regard to case), and a name the logger reads
+// as 8.3; record mode needs neither, and a mailed slot file has no stick.
+TEST_F(SlotToolTest, CheckLooksForThePlaybackFileOnTheStick) {
+  const auto play = [](std::string_view name, std::uint8_t mode = 0x04) {
+    Bytes bytes = kPlayLog;
+    bytes[5] = mode;
+    for (std::size_t i = 0; i < 12; ++i) {
+      bytes[6 + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0x01;
+    }
+    return bytes;
+  };
+  fs::create_directory(root / "e" / "DIR.TXT");
+  WriteFile(root / "e" / "sub.txt", {});
+  fs::create_directory(root / "e" / "deep");
+  WriteFile(root / "e" / "deep" / "DEEP.TXT", {});
+  WriteFile(root / "e" / "\u00e4rger.txt", {});  // ärger.txt
+  WriteFile(root / "e" / "ABCDEFGHI.TX", {});
+  const struct {
+    const char* name;
+    Bytes record;
+    std::vector<std::string> kinds;  // empty: the slot passes
+  } cases[] = {
+      {"other case", play("SUB.TXT"), {}},
+      // Found, though the rules allow no umlaut.
+      {"umlaut in the other case", play("\xC4RGER.TXT", 0x44), {"play-file-not-8.3"}},
+      {"a folder of the name", play("DIR.TXT"), {"play-file-missing"}},
+      {"only in a folder below", play("DEEP.TXT"), {"play-file-missing"}},
+      {"not there", play("LOG.TXT"), {"play-file-missing"}},
+      {"no name", play(""), {"play-file-missing"}},
+      {"not 8.3", play("ABCDEFGHI.TX"), {"play-file-not-8.3"}},
+      {"record mode", play("LOG.TXT", 0x03), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Slot('E', 1), c.record);
+    const RunResult text = RunTool({"check", "E:"});
+    EXPECT_EQ(text.status, c.kinds.empty() ? 0 : 1) << text.out;
+    const RunResult json = RunTool({"check", "--json", "E:"});
+    EXPECT_EQ(json.status, text.status);
+    std::string error;
+    const std::optional<slot::Json> parsed = slot::ParseJson(json.out, &error);
+    ASSERT_TRUE(parsed) << error;
+    const slot::Json& first = parsed->AsArray()->front();
+    EXPECT_EQ(*first.Find("ok")->AsBool(), c.kinds.empty());
+    std::vector<std::string> kinds;
+    for (const slot::Json& finding : *first.Find("findings")->AsArray()) {
+      kinds.push_back(*finding.Find("kind")->AsString());
+    }
+    EXPECT_EQ(kinds, c.kinds);
+  }
+  WriteFile(Slot('E', 1), play("LOG.TXT"));
+  EXPECT_THAT(RunTool({"check", "E:"}).out,
+              HasSubstr("E:\\Config1.ini: Wiedergabedatei fehlt\n  Die Wiedergabedatei "
+                        "\"LOG.TXT\" liegt nicht im Wurzelordner von 'E:'.\n"));
+  EXPECT_EQ(RunTool({"check", Slot('E', 1).string()}).status, 0) << "a file alone has no stick";
 }
 
 TEST_F(SlotToolTest, DrivesAsTheDriveBoxOffersThem) {

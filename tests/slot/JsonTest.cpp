@@ -149,7 +149,7 @@ TEST_F(SlotToolTest, EveryJsonNameIsInTheManual) {
       for (const auto& item : *array) collect(item);
     }
   };
-  for (const char* command : {"show"}) {
+  for (const char* command : {"show", "check"}) {
     const RunResult result = RunTool({command, "--json", "D:", "E:"});
     std::string error;
     const std::optional<slot::Json> json = slot::ParseJson(result.out, &error);
@@ -157,7 +157,8 @@ TEST_F(SlotToolTest, EveryJsonNameIsInTheManual) {
     collect(*json);
   }
   for (const std::string& name : used) EXPECT_TRUE(documented.count(name)) << name;
-  for (const char* status : {"present", "missing", "too-short", "unreadable"}) {
+  for (const char* status : {"present", "missing", "too-short", "unreadable", "unknown-code",
+                             "not-loadable", "play-file-missing"}) {
     EXPECT_TRUE(used.count(status)) << status;
   }
 }

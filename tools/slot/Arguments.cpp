@@ -27,7 +27,7 @@ constexpr std::array<CommandInfo, 5> kCommands{{
     {"write", Command::Write, 1, 1,
      "--slot --baud --data --stop --parity --mode --file --repeat --from "},
     {"copy", Command::Copy, 2, 2, "--slot --exact "},
-    {"check", Command::Check, 1, kMany, ""},
+    {"check", Command::Check, 1, kMany, "--json "},
 }};
 
 std::string Quoted(std::string_view text) {
@@ -266,8 +266,10 @@ Befehle:
       sicher geschrieben sind, so dass das Ziel danach der Quelle gleicht.
       Beispiel: ravik1-slot copy --exact E: F:
 
-  check ZIEL...
-      Prüft, ob jeder vorhandene Slot nur bekannte Codes enthält.
+  check [--json] ZIEL...
+      Prüft, ob jeder vorhandene Slot nur bekannte Codes enthält, und auf einem
+      Stick, ob die Wiedergabedatei eines Slots im Wiedergabemodus in seinem
+      Wurzelordner liegt und einen 8.3-Namen hat.
       Beispiel: ravik1-slot check ~/Downloads/Config2.ini
 
 Rückgabewert: 0 in Ordnung, 1 ein Slot ließ sich nicht lesen, schreiben oder

@@ -1,5 +1,6 @@
 #include "tools/slot/Commands.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/File.h"
+#include "records/LoadRule.h"
 #include "records/SlotMessages.h"
 #include "tools/slot/FromJson.h"
 #include "tools/slot/Json.h"
@@ -238,6 +240,94 @@ int WriteFromJson(const Invocation& call, const Target& target, std::istream& in
   return status;
 }
 
+// The names of the regular files in a stick's root, in the code page and
+// folded to capitals as FAT compares them; nullopt when the root cannot be
+// read.
+using RootFiles = std::optional<std::vector<std::string>>;
+
+// Windows-1252 capitals: ASCII, the Latin-1 letters and the four of the
+// 0x80 row that have a small and a capital form.
+char FatCapital(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 0x20);
+  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 0x20);
+  switch (b) {
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+      return static_cast<char>(b - 0x10);
+    case 0xFF:
+      return static_cast<char>(0x9F);
+    default:
+      return c;
+  }
+}
+
+std::string FatFolded(std::string bytes) {
+  for (char& c : bytes) c = FatCapital(c);
+  return bytes;
+}
+
+RootFiles ListRootFiles(const fs::path& root) {
+  std::error_code ec;
+  if (root.empty()) return std::nullopt;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code statusError;
+    if (fs::is_regular_file(it->status(statusError))) {
+      names.push_back(FatFolded(ToCodePage(FromPath(it->path().filename()))));
+    }
+  }
+  if (ec) return std::nullopt;
+  return names;
+}
+
+struct Finding {
+  const char* kind;      // for --json
+  const char* headline;  // for the slot's line
+  std::string text;
+};
+
+// What keeps a slot from doing on the logger what it says. root: the
+// stick's root files, or nullptr for a slot file named by itself.
+std::vector<Finding> CheckSlot(const Target& target, const SlotState& state,
+                               const RootFiles* root) {
+  std::vector<Finding> findings;
+  if (state.status == SlotStatus::Missing) return findings;
+  if (state.status != SlotStatus::Present) {
+    findings.push_back({"not-loadable", "nicht ladbar", state.problem});
+    return findings;
+  }
+  const DecodedConfig record = DecodeConfigRecord(state.record);
+  for (std::string& reason : UnknownCodes(record)) {
+    findings.push_back({"unknown-code", "unbekannte Codes", std::move(reason)});
+  }
+  if (!root || !LoadSlotRecord(DefaultLoggerSettings(), record).takesPlayback) return findings;
+  const std::string shown = PrintableQuoted(FromCodePage(record.name), '"');
+  if (record.name.empty()) {
+    findings.push_back({"play-file-missing", "Wiedergabedatei fehlt",
+                        "Der Slot spielt ab, nennt aber keine Wiedergabedatei."});
+    return findings;
+  }
+  if (!FollowsNameRules(record.name)) {
+    findings.push_back(
+        {"play-file-not-8.3", "Name nicht 8.3",
+         "Die Wiedergabedatei " + shown + " hat keinen 8.3-Namen (" + NameRulesSummary() + ")."});
+  }
+  if (!*root) {
+    findings.push_back({"play-file-missing", "Wiedergabedatei fehlt",
+                        "Der Wurzelordner von '" + Printable(target.text) +
+                            "' lässt sich nicht lesen; ob die Wiedergabedatei " + shown +
+                            " dort liegt, bleibt offen."});
+  } else if (const std::vector<std::string>& names = **root;
+             std::find(names.begin(), names.end(), FatFolded(record.name)) == names.end()) {
+    findings.push_back({"play-file-missing", "Wiedergabedatei fehlt",
+                        "Die Wiedergabedatei " + shown + " liegt nicht im Wurzelordner von '" +
+                            Printable(target.text) + "'."});
+  }
+  return findings;
+}
+
 }  // namespace
 
 int ListDrives(std::ostream& out) {
@@ -407,6 +497,7 @@ int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
 
 int CheckSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   int status = 0;
+  Json::Array slots;
   for (const std::string& text : call.targets) {
     const ResolvedTarget resolved = ResolveTarget(text, true, TargetRole::Destination);
     if (!resolved.error.empty()) {
@@ -414,28 +505,57 @@ int CheckSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
       status = 1;
       continue;
     }
+    const Target& target = resolved.target;
+    // On a stick (a drive, or a folder standing for one) the logger looks
+    // for the playback file in the root, beside the slot files.
+    RootFiles rootFiles;
+    bool onStick = false;
+    if (target.kind != TargetKind::File && !target.slots.empty()) {
+      rootFiles = ListRootFiles(target.slots.front().realPath.parent_path());
+      onStick = true;
+    }
     bool anyPresent = false;
-    for (const SlotLocation& location : resolved.target.slots) {
+    for (const SlotLocation& location : target.slots) {
       const SlotState state = ReadSlot(location);
+      if (state.status != SlotStatus::Missing) anyPresent = true;
+      const std::vector<Finding> findings =
+          CheckSlot(target, state, onStick ? &rootFiles : nullptr);
+      if (!findings.empty()) status = 1;
+      if (call.json) {
+        Json slot;
+        slot.Add("target", target.text);
+        slot.Add("slot", location.slot == 0 ? Json() : Json(location.slot));
+        slot.Add("path", LocalPath(location));
+        slot.Add("status", StatusKey(state.status));
+        slot.Add("ok", findings.empty());
+        Json::Array list;
+        for (const Finding& finding : findings) {
+          Json item;
+          item.Add("kind", finding.kind);
+          item.Add("text", finding.text);
+          list.push_back(std::move(item));
+        }
+        slot.Add("findings", std::move(list));
+        slots.push_back(std::move(slot));
+        continue;
+      }
       const std::string path = Printable(location.shown);
       if (state.status == SlotStatus::Missing) {
         out << path << ": fehlt\n";
-        continue;
-      }
-      anyPresent = true;
-      if (state.status != SlotStatus::Present) {
+      } else if (state.status != SlotStatus::Present) {
         out << path << ": " << state.problem << '\n';
-        status = 1;
-        continue;
-      }
-      const std::vector<std::string> reasons = UnknownCodes(DecodeConfigRecord(state.record));
-      if (reasons.empty()) {
+      } else if (findings.empty()) {
         out << path << ": in Ordnung\n";
-        continue;
+      } else {
+        std::string headline;
+        for (const Finding& finding : findings) {
+          if (headline.find(finding.headline) == std::string::npos) {
+            headline += (headline.empty() ? "" : ", ") + std::string(finding.headline);
+          }
+        }
+        out << path << ": " << headline << '\n';
+        for (const Finding& finding : findings) out << "  " << Printable(finding.text) << '\n';
       }
-      status = 1;
-      out << path << ": unbekannte Codes\n";
-      for (const std::string& reason : reasons) out << "  " << Printable(reason) << '\n';
     }
     // A check that found nothing to check has not shown that a stick is
     // ready; a mistyped drive must not pass.
@@ -444,6 +564,7 @@ int CheckSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
       status = 1;
     }
   }
+  if (call.json) out << Json(std::move(slots)).Dump();
   return status;
 }
 
