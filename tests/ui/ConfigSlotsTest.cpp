@@ -2,6 +2,8 @@
 // through the controls and through the bytes a following save writes.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 #include "MainWindowFixture.h"
@@ -226,7 +228,22 @@ Bytes Longer(Bytes bytes, std::uint8_t extra) {
   return bytes;
 }
 
-// The frame radios as the start values show them; rows name what differs.
+// What a load shows, for a record at the start values and for play LOG.TXT
+// five times at 115,200 baud; rows name what differs.
+const LoadCase kRecordShown = {
+    .modeRadio = IDC_MODE_RECORD,
+    .deviceBaudEnabled = false,
+    .deviceBaudChecked = false,
+    .baudEnabled = true,
+    .baudRadio = IDC_BAUD_9600,
+    .dataRadio = IDC_DATABITS_8,
+    .stopRadio = IDC_STOPBITS_1,
+    .parityRadio = IDC_PARITY_NONE,
+    .playFile = "PLAYFILE.TXT",
+    .repeatRadio = IDC_REPEAT_ONCE,
+    .repeatValueEnabled = false,
+    .repeatValue = "2",
+};
 const LoadCase kPlayLogShown = {
     .modeRadio = IDC_MODE_PLAY,
     .deviceBaudEnabled = true,
@@ -242,6 +259,12 @@ const LoadCase kPlayLogShown = {
     .repeatValue = "5",
 };
 
+// shown, changed as the row says.
+LoadCase Shown(LoadCase shown, const std::function<void(LoadCase&)>& change) {
+  change(shown);
+  return shown;
+}
+
 LoadCase Row(LoadCase shown, const char* name, Bytes file, Bytes savedAfter,
              std::vector<int> before = {}) {
   shown.name = name;
@@ -251,158 +274,87 @@ LoadCase Row(LoadCase shown, const char* name, Bytes file, Bytes savedAfter,
   return shown;
 }
 
+// Once or endless: the repeat edit is disabled and keeps its "2".
+void NoCount(LoadCase& c, int radio) {
+  c.repeatRadio = radio;
+  c.repeatValueEnabled = false;
+  c.repeatValue = "2";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Records, LoadTest,
     ::testing::Values(
-        LoadCase{.name = "RecordWhileInPlay",
-                 .file = kDefaults,
-                 .before = kInPlay,
-                 .modeRadio = IDC_MODE_RECORD,
-                 .deviceBaudEnabled = false,
-                 .deviceBaudChecked = false,
-                 .baudEnabled = true,
-                 .baudRadio = IDC_BAUD_9600,
-                 .dataRadio = IDC_DATABITS_8,
-                 .stopRadio = IDC_STOPBITS_1,
-                 .parityRadio = IDC_PARITY_NONE,
-                 .playFile = "PLAYFILE.TXT",
-                 .repeatRadio = IDC_REPEAT_ENDLESS,
-                 .repeatValueEnabled = false,
-                 .repeatValue = "2",
-                 .savedAfter = With(kDefaults, {{18, 0xFF}})},
+        Row(Shown(kRecordShown, [](LoadCase& c) { c.repeatRadio = IDC_REPEAT_ENDLESS; }),
+            "RecordWhileInPlay", kDefaults, With(kDefaults, {{18, 0xFF}}), kInPlay),
         // The repeat edit was enabled: record mode disables it with the
         // other play controls, and the count chosen stays.
-        LoadCase{.name = "RecordWhilePlayingAValue",
-                 .file = kDefaults,
-                 .before = kPlayingAValue,
-                 .modeRadio = IDC_MODE_RECORD,
-                 .deviceBaudEnabled = false,
-                 .deviceBaudChecked = false,
-                 .baudEnabled = true,
-                 .baudRadio = IDC_BAUD_9600,
-                 .dataRadio = IDC_DATABITS_8,
-                 .stopRadio = IDC_STOPBITS_1,
-                 .parityRadio = IDC_PARITY_NONE,
-                 .playFile = "PLAYFILE.TXT",
-                 .repeatRadio = IDC_REPEAT_COUNT,
-                 .repeatValueEnabled = false,
-                 .repeatValue = "2",
-                 .savedAfter = With(kDefaults, {{18, 2}})},
+        Row(Shown(kRecordShown, [](LoadCase& c) { c.repeatRadio = IDC_REPEAT_COUNT; }),
+            "RecordWhilePlayingAValue", kDefaults, With(kDefaults, {{18, 2}}), kPlayingAValue),
         // Device baud was checked: a play record unchecks it and enables
         // the baud radios again.
         Row(kPlayLogShown, "PlayWhileOnDeviceBaud", kPlayLog, kPlayLog, kPlayingOnDeviceBaud),
         // Once and endless disable the repeat edit that "Wert" enabled.
-        Row(
-            [] {
-              LoadCase shown = kPlayLogShown;
-              shown.repeatRadio = IDC_REPEAT_ENDLESS;
-              shown.repeatValueEnabled = false;
-              shown.repeatValue = "2";
-              return shown;
-            }(),
-            "EndlessWhilePlayingAValue", With(kPlayLog, {{18, 0xFF}}),
-            With(kPlayLog, {{18, 0xFF}}), kPlayingAValue),
+        Row(Shown(kPlayLogShown, [](LoadCase& c) { NoCount(c, IDC_REPEAT_ENDLESS); }),
+            "EndlessWhilePlayingAValue", With(kPlayLog, {{18, 0xFF}}), With(kPlayLog, {{18, 0xFF}}),
+            kPlayingAValue),
         // An unknown mode takes only the frame: the play controls stay as
         // they were, the repeat edit enabled.
-        LoadCase{.name = "UnknownModeWhilePlayingAValue",
-                 .file = With(kPlayLog, {{5, 0x05}, {2, 2}}),
-                 .before = kPlayingAValue,
-                 .modeRadio = IDC_MODE_PLAY,
-                 .deviceBaudEnabled = true,
-                 .deviceBaudChecked = false,
-                 .baudEnabled = true,
-                 .baudRadio = IDC_BAUD_9600,
-                 .dataRadio = IDC_DATABITS_6,
-                 .stopRadio = IDC_STOPBITS_1,
-                 .parityRadio = IDC_PARITY_NONE,
-                 .playFile = "PLAYFILE.TXT",
-                 .repeatRadio = IDC_REPEAT_COUNT,
-                 .repeatValueEnabled = true,
-                 .repeatValue = "2",
-                 .savedAfter = With(kDefaults, {{5, 0x05}, {2, 2}, {18, 2}})},
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.baudRadio = IDC_BAUD_9600;
+                    c.dataRadio = IDC_DATABITS_6;
+                    c.playFile = "PLAYFILE.TXT";
+                    c.repeatValue = "2";
+                  }),
+            "UnknownModeWhilePlayingAValue", With(kPlayLog, {{5, 0x05}, {2, 2}}),
+            With(kDefaults, {{5, 0x05}, {2, 2}, {18, 2}}), kPlayingAValue),
         Row(kPlayLogShown, "PlayLogFiveTimes", kPlayLog, kPlayLog),
-        Row(
-            [] {
-              LoadCase shown = kPlayLogShown;
-              shown.deviceBaudChecked = true;
-              shown.baudEnabled = false;
-              shown.baudRadio = IDC_BAUD_9600;
-              return shown;
-            }(),
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.deviceBaudChecked = true;
+                    c.baudEnabled = false;
+                    c.baudRadio = IDC_BAUD_9600;
+                  }),
             "DeviceBaudKeepsTheWindowsRate", With(kPlayLog, {{5, 0x44}}),
             With(kPlayLog, {{0, 0x00}, {1, 0x60}, {5, 0x44}})),
-        Row(
-            [] {
-              LoadCase shown = kPlayLogShown;
-              shown.dataRadio = IDC_DATABITS_7;
-              shown.stopRadio = IDC_STOPBITS_2;
-              shown.parityRadio = IDC_PARITY_EVEN;
-              shown.repeatRadio = IDC_REPEAT_ENDLESS;
-              shown.repeatValueEnabled = false;
-              shown.repeatValue = "2";
-              return shown;
-            }(),
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.dataRadio = IDC_DATABITS_7;
+                    c.stopRadio = IDC_STOPBITS_2;
+                    c.parityRadio = IDC_PARITY_EVEN;
+                    NoCount(c, IDC_REPEAT_ENDLESS);
+                  }),
             "Endless7E2", With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}}),
             With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}})),
-        Row(
-            [] {
-              LoadCase shown = kPlayLogShown;
-              shown.dataRadio = IDC_DATABITS_5;
-              shown.parityRadio = IDC_PARITY_ODD;
-              shown.repeatValue = "0";
-              return shown;
-            }(),
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.dataRadio = IDC_DATABITS_5;
+                    c.parityRadio = IDC_PARITY_ODD;
+                    c.repeatValue = "0";
+                  }),
             "RepeatZero", With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}}),
             With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}})),
-        Row(
-            [] {
-              LoadCase shown = kPlayLogShown;
-              shown.playFile = "";
-              shown.repeatRadio = IDC_REPEAT_ONCE;
-              shown.repeatValueEnabled = false;
-              shown.repeatValue = "2";
-              return shown;
-            }(),
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.playFile = "";
+                    NoCount(c, IDC_REPEAT_ONCE);
+                  }),
             "RepeatOnceEmptyName", WithName(kPlayLog, "", 1), WithName(kPlayLog, "", 1)),
-        Row(
-            [] {
-              LoadCase shown = kPlayLogShown;
-              shown.playFile = "ABCDEFGH.TXT";
-              return shown;
-            }(),
+        Row(Shown(kPlayLogShown, [](LoadCase& c) { c.playFile = "ABCDEFGH.TXT"; }),
             "TwelveLetterName", WithName(kPlayLog, "ABCDEFGH.TXT", 5),
             WithName(kPlayLog, "ABCDEFGH.TXT", 5)),
         Row(kPlayLogShown, "TwentyBytesReadFromTheFirst19", Longer(kPlayLog, 0x77), kPlayLog),
-        LoadCase{.name = "UnknownModeTakesOnlyTheFrame",
-                 .file = With(kPlayLog, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}}),
-                 .modeRadio = IDC_MODE_RECORD,
-                 .deviceBaudEnabled = false,
-                 .deviceBaudChecked = false,
-                 .baudEnabled = true,
-                 .baudRadio = IDC_BAUD_9600,
-                 .dataRadio = IDC_DATABITS_6,
-                 .stopRadio = IDC_STOPBITS_2,
-                 .parityRadio = IDC_PARITY_ODD,
-                 .playFile = "PLAYFILE.TXT",
-                 .repeatRadio = IDC_REPEAT_ONCE,
-                 .repeatValueEnabled = false,
-                 .repeatValue = "2",
-                 .savedAfter = With(kDefaults, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}})},
-        LoadCase{.name = "BaudCodeZeroAndOddFrameCodes",
-                 .file = With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}}),
-                 .modeRadio = IDC_MODE_RECORD,
-                 .deviceBaudEnabled = false,
-                 .deviceBaudChecked = false,
-                 .baudEnabled = true,
-                 .baudRadio = IDC_BAUD_9600,
-                 .dataRadio = IDC_DATABITS_8,
-                 .stopRadio = IDC_STOPBITS_1,
-                 .parityRadio = IDC_PARITY_NONE,
-                 .playFile = "PLAYFILE.TXT",
-                 .repeatRadio = IDC_REPEAT_ONCE,
-                 .repeatValueEnabled = false,
-                 .repeatValue = "2",
-                 .savedAfter = With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}})}),
+        Row(Shown(kRecordShown,
+                  [](LoadCase& c) {
+                    c.dataRadio = IDC_DATABITS_6;
+                    c.stopRadio = IDC_STOPBITS_2;
+                    c.parityRadio = IDC_PARITY_ODD;
+                  }),
+            "UnknownModeTakesOnlyTheFrame", With(kPlayLog, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}}),
+            With(kDefaults, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}})),
+        Row(kRecordShown, "BaudCodeZeroAndOddFrameCodes",
+            With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}}),
+            With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}}))),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MainWindowTest, ShortFileIsIgnoredWithoutAWord) {
