@@ -334,7 +334,7 @@ TEST_F(SlotToolTest, CheckLooksForThePlaybackFileOnTheStick) {
   WriteFile(root / "e" / "sub.txt", {});
   fs::create_directory(root / "e" / "deep");
   WriteFile(root / "e" / "deep" / "DEEP.TXT", {});
-  WriteFile(root / "e" / "\u00e4rger.txt", {});  // ärger.txt
+  WriteFile(root / "e" / fs::path(u8"\u00e4rger.txt"), {});
   WriteFile(root / "e" / "ABCDEFGHI.TX", {});
   const struct {
     const char* name;

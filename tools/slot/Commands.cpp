@@ -200,7 +200,11 @@ int WriteFromJson(const Invocation& call, const Target& target, std::istream& in
       if (read.records.size() == 1 || r.slot == *call.slot)
         chosen.push_back({*call.slot, r.record});
     }
-    if (chosen.size() > 1) chosen.resize(1);
+    if (chosen.size() > 1) {
+      Fail(err, source + " enthält Slot " + std::to_string(*call.slot) +
+                    " mehrmals; die Eingabe darf nur einen nennen.\nNichts geschrieben.");
+      return 1;
+    }
   } else {
     chosen = read.records;
     for (const JsonRecord& r : chosen) {
