@@ -99,7 +99,9 @@ TEST_F(SlotToolTest, TargetsMeanWhatTheWindowMakesOfThem) {
       {"d:", ""},
       {"D:\\", ""},
       {"D:/", ""},
-      {"D:\\DATEN", ""},
+#ifndef _WIN32
+      {"D:\\DATEN", ""},  // on Windows a path, as there
+#endif
       {"D:STICK", ""},
       {"D: STICK", ""},
       {"D:\\Config1.ini", "D:\\Config1.ini: vorhanden\n"},

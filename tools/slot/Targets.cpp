@@ -49,6 +49,23 @@ int SlotOfFileName(std::string_view rest) {
   return 0;
 }
 
+// On Windows "C:\Users\me\Downloads\Config2.ini" is that file, as in any
+// program there: a path beyond a drive's root is a path, and only a slot
+// file in the root ("E:\Config1.ini") is the drive's slot. Here no such
+// path is one of this machine's, so the drive box's reading holds for all
+// of it ("E:\DATEN" is E:).
+bool IsPathBeyondRoot(std::string_view text) {
+#ifdef _WIN32
+  std::string_view rest = text.substr(2);
+  if (rest.empty() || !IsSeparator(rest.front())) return false;
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  return !rest.empty() && SlotOfFileName(rest) == 0;
+#else
+  static_cast<void>(text);
+  return false;
+#endif
+}
+
 // The path the layer's files take for a folder of this machine: the drive
 // whose volume holds it, then the folders below the volume's root. The
 // layer maps paths by drive letters, so a folder no drive reaches cannot
@@ -156,7 +173,7 @@ std::string FromPath(const fs::path& path) {
 
 ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole role) {
   const bool source = role == TargetRole::Source;
-  if (IsDriveText(text)) return ResolveDrive(text, allowFile);
+  if (IsDriveText(text) && !IsPathBeyondRoot(text)) return ResolveDrive(text, allowFile);
 
   ResolvedTarget result;
   result.target.text = text;
