@@ -232,9 +232,10 @@ std::string HelpText() {
   return R"(ravik1-slot: Slot-Dateien des Ravik 1 (Config1.ini, Config2.ini, Config3.ini)
 zeigen, schreiben, kopieren und prüfen.
 
-Ein ZIEL ist ein Laufwerk, wie es im Feld "USB-Stick-Laufwerk :" steht ("E:",
-"E: STICK"; mit Bezeichnung nur, wenn das Laufwerk sie noch trägt), ein Ordner
-oder (bei show und check) eine einzelne Slot-Datei.
+Ein ZIEL ist ein Laufwerk, wie es das Feld "USB-Stick-Laufwerk :" nimmt ("E:",
+"E:\", "E: STICK"; mit Bezeichnung nur, wenn das Laufwerk sie noch trägt), ein
+Ordner oder (bei show und check) eine einzelne Slot-Datei ("E:\Config1.ini").
+Jeder Pfad, den ravik1-slot ausgibt, geht wieder als ZIEL.
 
 Befehle:
   drives
