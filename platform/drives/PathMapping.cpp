@@ -156,9 +156,9 @@ bool IsAbsolute(std::string_view path, bool windowsForm) {
 
 MappedPath WindowsPathOf(std::string_view localPath, const std::vector<DriveRoot>& drives,
                          bool windowsForm) {
-  if (!IsAbsolute(localPath, windowsForm)) return {{}, EINVAL};
+  if (!IsAbsolute(localPath, windowsForm)) return {.path = {}, .error = EINVAL};
   std::vector<std::string_view> names;
-  if (!LocalNames(localPath, windowsForm, &names)) return {{}, EINVAL};
+  if (!LocalNames(localPath, windowsForm, &names)) return {.path = {}, .error = EINVAL};
 
   const DriveRoot* best = nullptr;
   long bestDepth = -1;
@@ -172,12 +172,12 @@ MappedPath WindowsPathOf(std::string_view localPath, const std::vector<DriveRoot
       bestDepth = depth;
     }
   }
-  if (!best) return {{}, ENOENT};
+  if (!best) return {.path = {}, .error = ENOENT};
 
   std::string path{Folded(best->letter, true), ':'};
   for (std::size_t i = static_cast<std::size_t>(bestDepth); i < names.size(); ++i) {
     if (!IsValidName(names[i]) || names[i].find('\\') != std::string_view::npos) {
-      return {{}, EINVAL};
+      return {.path = {}, .error = EINVAL};
     }
     path += '\\';
     path += names[i];
@@ -187,8 +187,8 @@ MappedPath WindowsPathOf(std::string_view localPath, const std::vector<DriveRoot
   for (std::size_t i = static_cast<std::size_t>(bestDepth); i < names.size(); ++i) {
     length += 1 + ToCodePage(names[i]).size();
   }
-  if (length >= kMaxPath) return {{}, ENAMETOOLONG};
-  return {path, 0};
+  if (length >= kMaxPath) return {.path = {}, .error = ENAMETOOLONG};
+  return {.path = path, .error = 0};
 }
 
 }  // namespace platform::drives
