@@ -15,8 +15,13 @@ if(UNIX AND NOT APPLE)
                 ${CMAKE_SOURCE_DIR}/packaging/debian/changelog
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/ravik1)
 elseif(WIN32)
-  # Windows line ends, so that every editor shows the read-me's lines.
-  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/LIESMICH.txt
-                 ${CMAKE_BINARY_DIR}/packaging/LIESMICH.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/LIESMICH.txt DESTINATION .)
+  # Two read-mes, each true for its case: the folder as it stands (the zip,
+  # and what `cmake --install` gives) and the folder the installer made,
+  # which cmake/WindowsSetupStaging.cmake swaps in. Windows line ends, so
+  # that every editor shows their lines.
+  foreach(readme zip setup)
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/LIESMICH-${readme}.txt
+                   ${CMAKE_BINARY_DIR}/packaging/LIESMICH-${readme}.txt @ONLY NEWLINE_STYLE CRLF)
+  endforeach()
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/LIESMICH-zip.txt DESTINATION . RENAME LIESMICH.txt)
 endif()

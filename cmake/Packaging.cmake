@@ -26,6 +26,8 @@ if(WIN32)
   set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/res/Ravik1.ico)
   set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/res/Ravik1.ico)
   set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+  # The read-me of the installed program (cmake/WindowsSetupStaging.cmake).
+  set(CPACK_RAVIK_SETUP_README ${CMAKE_BINARY_DIR}/packaging/LIESMICH-setup.txt)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -36,10 +38,11 @@ Ravik 1 ist ein Datenlogger zwischen serieller Leitung und USB-Stick. Er
 liest seine Einstellungen aus Config1.ini, Config2.ini oder Config3.ini im
 Hauptverzeichnis des Sticks.
 .
-In diesem Fenster wählen Sie Baudrate, Datenbits, Stoppbits und Parität,
-die Betriebsart (Aufzeichnen oder Abspielen), die Abspieldatei und das
-Laufwerk des Sticks, und speichern die Einstellungen auf den Stick oder
-laden sie von dort.
+In diesem Fenster wählen Sie Baudrate (bit/s), Daten-Bits, Stopp-Bit(s)
+und Parität, den Betriebsmodus (Aufnahme oder Wiedergabe), die
+Wiedergabedatei und die Anzahl der Wiedergaben, und unter
+USB-Stick-Laufwerk den Stick; dann speichern Sie die Einstellungen auf
+den Stick oder laden sie von dort.
 .
 Dazu gehört ravik1-slot, das Slot-Dateien auf der Kommandozeile zeigt,
 schreibt, kopiert und prüft, etwa um viele Sticks gleich einzurichten.]=])

@@ -29,6 +29,10 @@ class CFileException : public std::exception {
     lockViolation = 12,
     diskFull = 13,
     endOfFile = 14,
+    // Causes of this layer beyond the classic ones.
+    readOnlyMedium = 15,  // the medium refuses every write (locked stick, read-only mount)
+    notVerified = 16,     // read back from the medium, the bytes differ from those written
+    quotaExceeded = 17,   // the person's share of the medium is used up
   };
 
   CFileException(int cause = none, long osError = -1, const char* fileName = nullptr);

@@ -25,6 +25,13 @@ const char* CFileException::Reason() const noexcept {
       return "Die Datei wird von einem anderen Programm verwendet.";
     case diskFull:
       return "Der Datenträger ist voll.";
+    case readOnlyMedium:
+      return "Der Datenträger ist schreibgeschützt.";
+    case notVerified:
+      return "Die gelesenen Daten stimmen nicht mit den geschriebenen überein; der Stick ist "
+             "vermutlich defekt.";
+    case quotaExceeded:
+      return "Das Speicherkontingent auf dem Datenträger ist erschöpft.";
     default:
       return "Ein unerwarteter Fehler ist aufgetreten.";
   }

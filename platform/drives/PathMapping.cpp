@@ -49,22 +49,10 @@ bool AppendNames(std::string_view path, char separator, std::vector<std::string>
   return true;
 }
 
-// The mount point of the volume that holds path: the longest one that
-// contains it.
-std::string VolumeRootOf(std::string_view path, const VolumeSource& volumes) {
-  std::string best = "/";
-  for (const MountEntry& mount : VisibleMounts(ParseMountInfo(volumes.MountInfo()))) {
-    if (IsPathWithin(path, mount.mountPoint) && mount.mountPoint.size() > best.size()) {
-      best = mount.mountPoint;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 MappedPath MapWindowsPath(std::string_view windowsPath, const VolumeSource& volumes) {
-  if (windowsPath.empty()) return {{}, ENOENT};
+  if (windowsPath.empty()) return {{}, {}, ENOENT};
   std::string base;  // the POSIX folder that stands for the drive's root
   std::vector<std::string> names;
   std::string_view rest = windowsPath;
@@ -73,41 +61,38 @@ MappedPath MapWindowsPath(std::string_view windowsPath, const VolumeSource& volu
     // "E:\x" and "E:x" alike: no drive but the current one keeps a folder
     // of its own here, so both start at the root.
     const std::optional<Drive> drive = FindDrive(windowsPath[0], volumes);
-    if (!drive) return {{}, ENOENT};
+    if (!drive) return {{}, {}, ENOENT};
     base = drive->mount.mountPoint;
     if (base.empty()) {
       // A stick nobody has mounted yet: mounted now, as a file manager would.
       int error = 0;
       base = MountDrive(*drive, volumes, &error);
-      if (base.empty()) return {{}, error != 0 ? error : EIO};
+      if (base.empty()) return {{}, {}, error != 0 ? error : EIO};
     }
     rest = windowsPath.substr(2);
   } else if (windowsPath.size() >= 2 && IsSeparator(windowsPath[0]) &&
              IsSeparator(windowsPath[1])) {
-    return {{}, EINVAL};  // \\server\share and \\?\ device paths
+    return {{}, {}, EINVAL};  // \\server\share and \\?\ device paths
   } else {
-    const std::string cwd = volumes.WorkingDirectory();
-    if (cwd.empty() || cwd.front() != '/') return {{}, ENOENT};
-    base = VolumeRootOf(cwd, volumes);
-    if (!IsSeparator(windowsPath[0])) {
-      // Relative to the working directory: its folders below the volume's
-      // root come first, and ".." may climb back up to that root.
-      AppendNames(std::string_view(cwd).substr(base == "/" ? 0 : base.size()), '/', &names);
-    }
+    // Without a letter there is no drive to go by: this machine has no
+    // current drive whose root a slot could be meant for, and the volume
+    // of the working folder may be any disk, the system's own included.
+    // A colon elsewhere is a malformed drive part.
+    return {{}, {}, windowsPath.find(':') == std::string_view::npos ? ENOENT : EINVAL};
   }
-  if (!AppendNames(rest, '\\', &names)) return {{}, EINVAL};
+  if (!AppendNames(rest, '\\', &names)) return {{}, {}, EINVAL};
 
   // The full Windows form, "X:\dir\name", measured in code page characters.
   std::size_t length = names.empty() ? 3 : 2;
   for (const std::string& name : names) length += 1 + ToCodePage(name).size();
-  if (length >= kMaxPath) return {{}, ENAMETOOLONG};
+  if (length >= kMaxPath) return {{}, {}, ENAMETOOLONG};
 
   std::string path = base;
   for (const std::string& name : names) {
     if (path.empty() || path.back() != '/') path.push_back('/');
     path += name;
   }
-  return {path, 0};
+  return {path, base, 0};
 }
 
 }  // namespace platform::drives

@@ -11,12 +11,13 @@ namespace platform::drives {
 
 struct MappedPath {
   std::string path;  // the POSIX path; empty when error is set
+  std::string root;  // the mount point of the volume path lies on
   int error = 0;     // errno: ENOENT no such drive, EINVAL malformed, ENAMETOOLONG too long
 };
 
 // "E:\dir\file" is <mount point of E:>/dir/file; "E:file" is the same as
-// "E:\file"; "\file" lies in the root of the volume that holds the working
-// directory; "file" in the working directory. '/' separates like '\'.
+// "E:\file". '/' separates like '\'. A path without a drive letter
+// ("\file", "file") names no volume.
 // "." and ".." are resolved by name and never climb above the drive's
 // root. A drive part that is not a single letter and a colon, a letter
 // with no volume, a UNC path, a character Windows forbids in a name

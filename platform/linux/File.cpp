@@ -15,6 +15,7 @@
 #include "platform/drives/PathMapping.h"
 #include "platform/linux/SafeReplace.h"
 #include "platform/linux/SysCalls.h"
+#include "platform/linux/VolumeFolder.h"
 #include "platform/linux/SystemVolumes.h"
 
 using platform::sys::Calls;
@@ -27,6 +28,14 @@ void Report(CFileException* error, int osError, const char* fileName) {
   error->m_cause = CFileException::CauseOfError(osError);
   error->m_lOsError = osError;
   error->m_strFileName = fileName ? fileName : "";
+}
+
+CFileException Raised(const platform::sys::SafeReplace::Outcome& outcome, const std::string& name) {
+  CFileException raised(outcome.differs ? CFileException::notVerified
+                                        : CFileException::CauseOfError(outcome.error),
+                        outcome.differs ? -1 : outcome.error, name.c_str());
+  raised.m_replaced = outcome.replaced;
+  return raised;
 }
 
 }  // namespace
@@ -47,7 +56,6 @@ int CFileException::CauseOfError(int osError) {
       return tooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
       return accessDenied;
     case EBADF:
@@ -59,10 +67,13 @@ int CFileException::CauseOfError(int osError) {
     case EBUSY:
     case ETXTBSY:
       return sharingViolation;
+    case EROFS:
+      return readOnlyMedium;
     case ENOSPC:
-    case EDQUOT:
     case EFBIG:
       return diskFull;
+    case EDQUOT:
+      return quotaExceeded;
     default:
       return genericException;
   }
@@ -106,25 +117,28 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException* error) {
   state->name = path;
 
   if (flags == kLoadFlags) {
-    // Only a regular file opens. The open does not wait, so a FIFO in the
-    // way cannot hang the window, and the check before it keeps a device
-    // node from being opened at all.
-    struct stat st;
-    if (::stat(mapped.path.c_str(), &st) != 0) {
-      Report(error, errno, path);
+    // Only a regular file on the volume opens. The open does not wait, so
+    // a FIFO in the way cannot hang the window, and the look before it
+    // keeps a device node from being opened at all.
+    platform::sys::VolumeFile file;
+    int failure = platform::sys::OpenOnVolume(mapped.root, mapped.path, &file);
+    if (failure == 0 && !file.exists) failure = ENOENT;
+    if (failure == 0 && !S_ISREG(file.entry.st_mode)) {
+      failure = S_ISDIR(file.entry.st_mode) ? EISDIR : EACCES;
+    }
+    if (failure != 0) {
+      Report(error, failure, path);
       return FALSE;
     }
-    if (!S_ISREG(st.st_mode)) {
-      Report(error, S_ISDIR(st.st_mode) ? EISDIR : EACCES, path);
-      return FALSE;
-    }
-    state->fd = Calls().open(mapped.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    state->fd = Calls().open(file.folder.Get(), file.name.c_str(),
+                             O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (state->fd < 0) {
       Report(error, errno, path);
       return FALSE;
     }
-    // The name may have been swapped between the check and the open.
-    if (::fstat(state->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // The name may have been swapped between the look and the open.
+    struct stat st;
+    if (::fstat(state->fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != file.entry.st_ino) {
       state->Discard();
       Report(error, EACCES, path);
       return FALSE;
@@ -134,7 +148,7 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException* error) {
   }
 
   state->save = std::make_unique<platform::sys::SafeReplace>();
-  if (const int failure = state->save->Begin(mapped.path)) {
+  if (const int failure = state->save->Begin(mapped.root, mapped.path)) {
     Report(error, failure, path);
     return FALSE;
   }
@@ -185,9 +199,7 @@ void CFile::Close() {
   }
   const platform::sys::SafeReplace::Outcome outcome = state->save->Commit();
   if (outcome.error != 0) {
-    CFileException raised(CFileException::CauseOfError(outcome.error), outcome.error,
-                          state->name.c_str());
-    raised.m_replaced = outcome.replaced;
+    CFileException raised = Raised(outcome, state->name);
     raised.m_noOldFile = !state->save->Replaces();
     throw raised;
   }

@@ -2,15 +2,20 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "platform/linux/SysCalls.h"
@@ -18,24 +23,33 @@
 namespace platform::sys {
 namespace {
 
-// The temporary file's name in the target's folder; it matches no slot
-// file name.
-constexpr const char* kTempPrefix = ".ravik1-save-";
-constexpr const char* kTempPattern = ".ravik1-save-XXXXXX";
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string RealPath(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
-                                                             &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
+// Temporary files are named this and six letters or digits; no slot file
+// is named so.
+constexpr std::string_view kTempPrefix = ".ravik1-save-";
+constexpr std::size_t kTempSuffixLength = 6;
 
 bool IsNoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+
+bool IsAsciiAlnum(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether rename is crash-safe on the file system that holds folder: FAT,
+// exFAT and the media that file systems in user space serve (exFAT, NTFS)
+// do not order a rename's directory writes; the journaling ones do.
+bool RenameIsAtomic(int folder) {
+  struct statfs info {};
+  if (Calls().fstatfs(folder, &info) != 0) return true;
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case 0x2011BAB0UL:  // exFAT
+    case FUSE_SUPER_MAGIC:
+    case 0x5346544EUL:  // NTFS
+      return false;
+    default:
+      return true;
+  }
+}
 
 // The mode a newly created file gets from the process's umask. The kernel
 // tells it without changing it; umask() itself would have to set it.
@@ -51,191 +65,347 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-struct OldFile {
-  bool exists = false;
-  mode_t mode = 0;
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-// The checks made before anything is created. Root is not stopped by
-// permission bits, so a file without any write bit counts as read-only
-// for everyone, as the read-only attribute does on Windows. Returns 0 or
-// an errno; *target becomes the file a symbolic link names.
-int CheckTarget(std::string* target, OldFile* old) {
-  struct stat st;
-  if (::lstat(target->c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // Replace the file the link names, not the link.
-      const std::string resolved = RealPath(*target);
-      if (resolved.empty()) return errno == 0 ? ENOENT : errno;
-      *target = resolved;
-      if (::lstat(target->c_str(), &st) != 0) return errno;
-    }
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return EACCES;
-    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target->c_str(), W_OK, AT_EACCESS) != 0) {
-      return EACCES;
-    }
-    *old = OldFile{true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
-  } else if (errno != ENOENT) {
-    return errno;
+// What a killed save can leave behind: its temporary file under its own
+// name, under a name cut short (exFAT writes a long name over several
+// entries), or under the short name FAT gave it ("RAVIK1~1") when the
+// long one was lost.
+bool IsLeftoverName(std::string_view name, const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return false;
+  if (name.substr(0, kTempPrefix.size()) == kTempPrefix) {
+    const std::string_view suffix = name.substr(kTempPrefix.size());
+    return suffix.size() <= kTempSuffixLength &&
+           std::all_of(suffix.begin(), suffix.end(), IsAsciiAlnum) && st.st_size <= 4096;
   }
-  if (::stat(FolderOf(*target).c_str(), &st) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-  return 0;
+  constexpr std::string_view kShort = "RAVIK1~";
+  if (name.size() <= kShort.size() || name.size() > 8 || st.st_size > 19) return false;
+  for (std::size_t i = 0; i < kShort.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != kShort[i]) return false;
+  }
+  const std::string_view digits = name.substr(kShort.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Removes the temporary files of saves that were killed before their
-// rename. A save in progress holds a lock on its file, so no other
-// program's save loses its file to this.
-void RemoveLeftovers(const std::string& folder) {
+// rename. Nothing is followed; only regular files go, and only once they
+// are locked here: a save in progress holds a lock on its own.
+void RemoveLeftovers(int folder) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
   const auto closeDir = [](DIR* d) { ::closedir(d); };
-  const std::unique_ptr<DIR, decltype(closeDir)> dir(::opendir(folder.c_str()), closeDir);
-  if (!dir) return;
-  const std::size_t length = std::strlen(kTempPattern);
+  const std::unique_ptr<DIR, decltype(closeDir)> dir(::fdopendir(listing), closeDir);
+  if (!dir) {
+    ::close(listing);
+    return;
+  }
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
-    if (name.size() != length || name.rfind(kTempPrefix, 0) != 0) continue;
-    const int fd = ::openat(::dirfd(dir.get()), name.c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!IsLeftoverName(name, st)) continue;
+    const UniqueFd fd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened;
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || opened.st_dev != st.st_dev ||
+        opened.st_ino != st.st_ino || !S_ISREG(opened.st_mode)) {
+      continue;
     }
-    ::close(fd);
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folder, name.c_str(), 0);
   }
+}
+
+std::string TempName() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[kTempSuffixLength] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+    for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
+  }
+  std::string name(kTempPrefix);
+  for (const unsigned char r : random) name.push_back(kLetters[r % (sizeof kLetters - 1)]);
+  return name;
+}
+
+// Writes all of content from the descriptor's current offset; 0 or an
+// errno. A write that moves nothing would loop for ever: the medium has
+// stopped taking data.
+int WriteAll(int fd, std::string_view content, bool* moved = nullptr) {
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = Calls().write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    if (moved) *moved = true;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Flushes a folder; a file system that cannot says so with EINVAL, which
+// is no failure.
+int FlushFolder(int folder) {
+  if (Calls().fsync(folder) == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  return errno;
+}
+
+// Puts a file's bytes on the medium before its directory entry names them.
+// FAT and exFAT write a file's data, its clusters and its entry in one
+// flush, in any order the medium likes; an entry that lands first names a
+// cluster holding anything. So the data is written out and the folder
+// flushed (which takes the cluster tables and a flush of the medium with
+// it) while the entry still holds the old size; the file's own flush then
+// writes the entry, one sector.
+int DataBeforeEntry(int fd, int folder) {
+  if (::sync_file_range(fd, 0, 0,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                            SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+    return errno;
+  }
+  return FlushFolder(folder);
 }
 
 }  // namespace
 
-int SafeReplace::Begin(const std::string& target) {
+int SafeReplace::Begin(const std::string& root, const std::string& target) {
   Abandon();
-  m_target = target;
+  m_file = VolumeFile();
+  m_old = OldFile();
   m_content.clear();
-  m_inPlace = false;
-  OldFile old;
-  if (const int failure = CheckTarget(&m_target, &old)) return failure;
-  m_exists = old.exists;
-  const std::string folder = FolderOf(m_target);
+  m_fellBack = false;
+  if (const int failure = OpenOnVolume(root, target, &m_file)) return failure;
+  const int folder = m_file.folder.Get();
+  const char* name = m_file.name.c_str();
+
+  // Root is not stopped by permission bits, so a file without any write
+  // bit counts as read-only for everyone, as the read-only attribute does
+  // on Windows.
+  if (m_file.exists) {
+    const struct stat& st = m_file.entry;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EACCES;
+    if ((st.st_mode & 0222) == 0 ||
+        ::faccessat(folder, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+      return EACCES;
+    }
+    m_old = OldFile{true, st};
+  }
   RemoveLeftovers(folder);
-  // Creating the temporary file is also what finds a read-only medium.
-  std::string temp = folder + "/" + kTempPattern;
-  m_fd = Calls().createTemp(temp.data());
-  if (m_fd < 0) {
-    const int failure = errno;
-    if (!CanRewriteInPlace(failure)) return failure;
-    m_inPlace = true;
+
+  if (!RenameIsAtomic(folder)) {
+    if (m_old.exists) {
+      m_way = Way::inPlace;
+      return OpenForRewrite();
+    }
+    m_way = Way::create;
+    m_fd = UniqueFd(Calls().create(folder, name, O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (m_fd.Get() < 0) return errno;
+    m_created = true;
     return 0;
   }
-  m_temp = std::move(temp);
-  ::flock(m_fd, LOCK_EX | LOCK_NB);  // marks the file as in use, see RemoveLeftovers
-  // Best effort: FAT keeps no owner and only a read-only bit, and refuses
-  // other changes. The mode is the old file's, so nothing it granted is lost.
-  ::fchmod(m_fd, old.exists ? old.mode : NewFileMode());
-  if (old.exists && (old.uid != ::geteuid() || old.gid != ::getegid())) {
-    [[maybe_unused]] const int ignored = ::fchown(m_fd, old.uid, old.gid);
+
+  // Creating the temporary file is also what finds a read-only medium.
+  m_way = Way::replace;
+  for (int attempt = 0; m_fd.Get() < 0; ++attempt) {
+    std::string temp = TempName();
+    m_fd = UniqueFd(Calls().create(folder, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (m_fd.Get() >= 0) {
+      m_temp = std::move(temp);
+      break;
+    }
+    const int failure = errno;
+    if (failure == EEXIST && attempt < 100) continue;
+    if (!IsNoSpace(failure) || !m_old.exists) return failure;
+    m_way = Way::inPlace;  // opened when committed
+    m_fellBack = true;
+    return 0;
+  }
+  ::flock(m_fd.Get(), LOCK_EX | LOCK_NB);  // marks the file as in use, see RemoveLeftovers
+  // Only the permission bits: a set-user-id or set-group-id bit of the old
+  // file must not pass to content someone else wrote. FAT keeps no owner
+  // and only a read-only bit, and refuses other changes.
+  ::fchmod(m_fd.Get(), m_old.exists ? (m_old.info.st_mode & 0777) : NewFileMode());
+  if (m_old.exists && (m_old.info.st_uid != ::geteuid() || m_old.info.st_gid != ::getegid())) {
+    [[maybe_unused]] const int ignored = ::fchown(m_fd.Get(), m_old.info.st_uid, m_old.info.st_gid);
   }
   return 0;
 }
 
-bool SafeReplace::CanRewriteInPlace(int error) const { return IsNoSpace(error) && m_exists; }
+// Opens the old file for a rewrite in place, as the file that was checked:
+// a regular file with no other name, so that nothing else changes with it.
+int SafeReplace::OpenForRewrite() {
+  m_fd = UniqueFd(Calls().open(m_file.folder.Get(), m_file.name.c_str(),
+                               O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (m_fd.Get() < 0) return errno;
+  struct stat st;
+  if (::fstat(m_fd.Get(), &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) || st.st_dev != m_old.info.st_dev || st.st_ino != m_old.info.st_ino ||
+      st.st_nlink != 1) {
+    m_fd.Reset();
+    return EACCES;
+  }
+  m_old.info = st;
+  return 0;
+}
 
 int SafeReplace::Write(const void* buffer, std::size_t count) {
-  if (m_fd < 0 && !m_inPlace) return EBADF;
-  const char* in = static_cast<const char*>(buffer);
-  m_content.append(in, count);
-  if (m_inPlace) return 0;
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = Calls().write(m_fd, in + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A write that moves nothing would loop for ever; the medium has
-      // stopped taking data.
-      const int failure = n < 0 ? errno : EIO;
-      Abandon();
-      if (!CanRewriteInPlace(failure)) return failure;
-      m_inPlace = true;
-      return 0;
-    }
-    done += static_cast<std::size_t>(n);
+  const std::string_view bytes(static_cast<const char*>(buffer), count);
+  m_content.append(bytes);
+  if (m_way == Way::inPlace) return 0;  // written when committed
+  if (m_fd.Get() < 0) return EBADF;
+  const int failure = WriteAll(m_fd.Get(), bytes);
+  if (failure == 0) return 0;
+  Abandon();
+  if (m_way == Way::replace && IsNoSpace(failure) && m_old.exists) {
+    m_way = Way::inPlace;
+    m_fellBack = true;
+    return 0;
   }
-  return 0;
+  return failure;
 }
 
 SafeReplace::Outcome SafeReplace::Commit() {
-  if (m_inPlace) return RewriteInPlace(ENOSPC);
-  if (m_fd < 0) return {EBADF, false};
+  if (m_way == Way::inPlace) return RewriteInPlace(m_fellBack ? ENOSPC : 0);
+  if (m_fd.Get() < 0) return {EBADF};
+  const int folder = m_file.folder.Get();
+
+  if (m_way == Way::create) {
+    // Until the file has its bytes on the medium it is undone on failure:
+    // there was nothing before, so there is nothing after.
+    const auto fail = [this](int failure) {
+      Abandon();
+      return Outcome{failure};
+    };
+    if (const int failure = DataBeforeEntry(m_fd.Get(), folder)) return fail(failure);
+    if (Calls().fsync(m_fd.Get()) != 0) return fail(errno);
+    if (Calls().close(m_fd.Release()) != 0) return fail(errno);
+    const Outcome checked = Verify(false);
+    if (checked.error != 0) {
+      Abandon();
+      return checked;
+    }
+    m_created = false;
+    return {};
+  }
+
   const auto fail = [this](int failure) {
     Abandon();
-    if (CanRewriteInPlace(failure)) return RewriteInPlace(failure);
-    return Outcome{failure, false};
+    if (IsNoSpace(failure) && m_old.exists) return RewriteInPlace(failure);
+    return Outcome{failure};
   };
   // The bytes reach the medium before the name does; a failure up to the
   // rename leaves the old file as it was. A file system that allocates
   // late finds the medium full only here.
-  if (Calls().fsync(m_fd) != 0) return fail(errno);
-  if (Calls().close(std::exchange(m_fd, -1)) != 0) return fail(errno);
-  if (Calls().rename(m_temp.c_str(), m_target.c_str()) != 0) {
+  if (Calls().fsync(m_fd.Get()) != 0) return fail(errno);
+  if (Calls().close(m_fd.Release()) != 0) return fail(errno);
+  if (Calls().rename(folder, m_temp.c_str(), m_file.name.c_str()) != 0) {
     const int failure = errno;
     Abandon();
-    return {failure, false};
+    return {failure};
   }
   m_temp.clear();
-
   // From here on the new content stands where the old one was; a failure
-  // only means the medium has not confirmed that it lasts. A file system
-  // that cannot flush a folder says so with EINVAL; that is no failure.
-  const int folder = Calls().open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return {errno, true};
-  if (Calls().fsync(folder) != 0 && errno != EINVAL && errno != ENOTSUP) {
-    const int failure = errno;
-    Calls().close(folder);
-    return {failure, true};
-  }
-  if (Calls().close(folder) != 0) return {errno, true};
-  return {};
+  // only means the medium has not confirmed that it lasts.
+  if (const int failure = FlushFolder(folder)) return {failure, true};
+  const Outcome checked = Verify(m_old.exists);
+  // Bad bytes where there was no file are not left to pass for a slot.
+  if (checked.error != 0 && !m_old.exists) ::unlinkat(folder, m_file.name.c_str(), 0);
+  return checked;
 }
 
-// One write from the start of the file, then the file cut to the record
-// and flushed. Should that fail too, the person hears why the safe way
-// failed (the medium is full); the old file is named changed as soon as
-// any byte of it may have been overwritten.
+// One write from the start of the file, flushed, then the file cut to the
+// record and flushed again. When the safe way failed first (the medium is full), the
+// person hears that reason should this fail too; the old file counts as
+// changed as soon as any byte of it may have been overwritten.
 SafeReplace::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
-  m_inPlace = false;
-  const int fd = Calls().open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {whyNotReplaced, false};
-  bool touched = false;
-  const auto fail = [&](int) {
-    Calls().close(fd);
-    return Outcome{whyNotReplaced, touched};
+  const auto reason = [whyNotReplaced](int failure) {
+    return whyNotReplaced != 0 ? whyNotReplaced : failure;
   };
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(errno);
-  std::size_t done = 0;
-  while (done < m_content.size()) {
-    const ssize_t n = Calls().write(fd, m_content.data() + done, m_content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO);
-    touched = true;
-    done += static_cast<std::size_t>(n);
+  if (m_fd.Get() < 0) {
+    if (const int failure = OpenForRewrite()) return {reason(failure)};
   }
-  if (static_cast<std::size_t>(st.st_size) > m_content.size() &&
-      ::ftruncate(fd, static_cast<off_t>(m_content.size())) != 0) {
-    return fail(errno);
+  bool touched = false;
+  if (const int failure = WriteAll(m_fd.Get(), m_content, &touched)) {
+    m_fd.Reset();
+    return {reason(failure), touched};
   }
-  if (Calls().fsync(fd) != 0) return fail(errno);
-  if (Calls().close(fd) != 0) return {whyNotReplaced, true};
+  const auto failed = [&](int failure) {
+    m_fd.Reset();
+    return Outcome{reason(failure), true};
+  };
+  // The new bytes stand first: a longer old file still reads the new
+  // record from its start until it is cut.
+  if (const int failure = DataBeforeEntry(m_fd.Get(), m_file.folder.Get())) return failed(failure);
+  if (static_cast<std::size_t>(m_old.info.st_size) > m_content.size() &&
+      ::ftruncate(m_fd.Get(), static_cast<off_t>(m_content.size())) != 0) {
+    return failed(errno);
+  }
+  if (Calls().fsync(m_fd.Get()) != 0) {
+    const int failure = errno;
+    m_fd.Reset();
+    return {reason(failure), true};
+  }
+  if (Calls().close(m_fd.Release()) != 0) return {reason(errno), true};
+  return Verify(true);
+}
+
+// Reads the file back from the medium, past the page cache where the file
+// system allows it, and compares it with what was written: a stick that
+// drops writes must not pass for a saved one.
+SafeReplace::Outcome SafeReplace::Verify(bool replaced) {
+  constexpr std::size_t kAlign = 4096;  // enough for any logical block size
+  const std::size_t size = (m_content.size() + 1 + kAlign - 1) / kAlign * kAlign;
+  const auto freeAligned = [](char* p) { std::free(p); };
+  const std::unique_ptr<char, decltype(freeAligned)> buffer(
+      static_cast<char*>(std::aligned_alloc(kAlign, size)), freeAligned);
+  if (!buffer) return {ENOMEM, replaced};
+
+  const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  std::size_t got = 0;
+  bool read = false;
+  // An uncached read takes one aligned request; tmpfs and some others
+  // refuse those (EINVAL), and then the cached read is all there is.
+  UniqueFd direct(Calls().open(m_file.folder.Get(), m_file.name.c_str(), flags | O_DIRECT));
+  if (direct.Get() >= 0) {
+    ssize_t n;
+    do {
+      n = Calls().read(direct.Get(), buffer.get(), size);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0 && (static_cast<std::size_t>(n) >= m_content.size() || n == 0)) {
+      got = static_cast<std::size_t>(n);
+      read = true;
+    } else if (n < 0 && errno != EINVAL) {
+      return {errno, replaced};
+    }
+  } else if (errno != EINVAL) {
+    return {errno, replaced};
+  }
+  if (!read) {
+    const UniqueFd cached(Calls().open(m_file.folder.Get(), m_file.name.c_str(), flags));
+    if (cached.Get() < 0) return {errno, replaced};
+    while (got < size) {
+      const ssize_t n = Calls().read(cached.Get(), buffer.get() + got, size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return {errno, replaced};
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  if (got != m_content.size() || std::memcmp(buffer.get(), m_content.data(), got) != 0) {
+    return {EIO, replaced, true};
+  }
   return {};
 }
 
 void SafeReplace::Abandon() noexcept {
-  if (m_fd >= 0) Calls().close(m_fd);
-  m_fd = -1;
-  if (!m_temp.empty()) ::unlink(m_temp.c_str());
+  m_fd.Reset();
+  const int folder = m_file.folder.Get();
+  if (folder < 0) return;
+  if (!m_temp.empty()) ::unlinkat(folder, m_temp.c_str(), 0);
   m_temp.clear();
+  if (m_created) {
+    ::unlinkat(folder, m_file.name.c_str(), 0);
+    ::fsync(folder);
+    m_created = false;
+  }
 }
 
 }  // namespace platform::sys

@@ -1,16 +1,31 @@
-// Replacing a file so that no failure can lose it: the new content goes to
-// a temporary file in the same folder, reaches the medium, and only then
-// is renamed over the old file; the folder is flushed last. Any failure up
-// to the rename leaves the old file byte for byte as it was and removes
-// the temporary file.
+// Replacing a slot file so that no failure and no pulled stick can lose
+// it. How depends on the file system, because a rename is atomic and
+// ordered only where the file system journals it:
 //
-// A full medium has no room for the temporary file. A slot file that is
-// already there is then rewritten where it lies, which needs no new space
-// for a record that fits in the file's first sector.
+// - FAT and exFAT (and file systems in user space, whose drivers are for
+//   such media): an existing file is rewritten where it lies, one write of
+//   the new bytes from its start, cut to their length if it was longer; a
+//   new file is created and written. Either way the bytes and the cluster
+//   tables reach the medium (a flush of the folder) before the file's own
+//   flush writes its directory entry; a record lies in one sector, which
+//   the medium writes whole.
+//   Their drivers write a renamed file's directory entry late and split a
+//   rename over several sectors, so a temporary file would leave moments
+//   in which the stick holds neither the old record nor the new one.
+// - Elsewhere: the new content goes to a temporary file beside the old
+//   one, reaches the medium, is renamed over the old file, and the folder
+//   is flushed. A full medium has no room for the temporary file; an
+//   existing file is then rewritten in place.
+//
+// When the save returns, the bytes have been read back from the medium
+// past the page cache. Everything happens relative to the folder opened
+// once on the chosen volume (VolumeFolder.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
+
+#include "platform/linux/VolumeFolder.h"
 
 namespace platform::sys {
 
@@ -22,42 +37,53 @@ class SafeReplace {
   SafeReplace(const SafeReplace&) = delete;
   SafeReplace& operator=(const SafeReplace&) = delete;
 
-  // Checks that target may be replaced (its folder exists; an existing
-  // target is a regular file that may be written) and creates the
-  // temporary file beside it, with the old file's mode and owner, or for a
-  // new file the mode the umask leaves of 0666. Temporary files that an
-  // interrupted save left in the folder are removed first. Nothing is
-  // created when a check fails. Returns 0 or an errno.
-  int Begin(const std::string& target);
+  // Checks that target, a path under root (the volume's mount point), may
+  // be replaced: its folder exists, an existing target is a regular file
+  // that may be written. Then opens what the save writes to: the old file,
+  // the new file, or a temporary file with the old file's permission bits
+  // and owner (a new file gets what the umask leaves of 0666). Temporary
+  // files that an interrupted save left in the folder are removed first.
+  // Nothing changes on the medium when a check fails. Returns 0 or an
+  // errno.
+  int Begin(const std::string& root, const std::string& target);
 
   // Whether there was a file to replace.
-  bool Replaces() const { return m_exists; }
+  bool Replaces() const { return m_old.exists; }
 
-  // Writes all count bytes to the temporary file; 0 or an errno. After a
-  // failure the replacement is abandoned.
+  // Takes count more bytes; 0 or an errno. After a failure the
+  // replacement is abandoned.
   int Write(const void* buffer, std::size_t count);
 
   struct Outcome {
     int error = 0;          // 0 when the new content stands and lasts
-    bool replaced = false;  // the old file is gone even though error is set
+    bool replaced = false;  // the old file is gone or changed even though the save failed
+    bool differs = false;   // read back, the medium held other bytes than were written
   };
-  // Puts the new content in the old file's place and makes that last.
+  // Puts the new content in the old file's place, makes it last and reads
+  // it back.
   Outcome Commit();
 
-  // Removes the temporary file; the target is not touched. Never fails.
+  // Undoes what the save has made (a temporary file, a new file); an old
+  // file is not touched. Never fails.
   void Abandon() noexcept;
 
  private:
-  // Falls back to rewriting the old file in place when the medium has no
-  // room for the temporary file and there is an old file to rewrite.
-  bool CanRewriteInPlace(int error) const;
-  Outcome RewriteInPlace(int whyNotReplaced);
+  enum class Way { replace, inPlace, create };
 
-  int m_fd = -1;
-  bool m_exists = false;
-  bool m_inPlace = false;
-  std::string m_target;   // a symbolic link is followed to the file it names
-  std::string m_temp;
+  int OpenForRewrite();
+  Outcome RewriteInPlace(int whyNotReplaced);
+  Outcome Verify(bool replaced);
+
+  Way m_way = Way::replace;
+  VolumeFile m_file;
+  struct OldFile {
+    bool exists = false;
+    struct stat info {};
+  } m_old;
+  UniqueFd m_fd;          // the temporary, new or old file being written
+  std::string m_temp;     // the temporary file's name in the folder
+  bool m_created = false; // m_file.name was made by this save
+  bool m_fellBack = false;
   std::string m_content;  // every byte written so far
 };
 

@@ -3,6 +3,7 @@
 // pulled stick or a full medium makes it fail.
 #pragma once
 
+#include <sys/statfs.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -10,13 +11,17 @@
 namespace platform::sys {
 
 struct SysCalls {
-  int (*open)(const char* path, int flags);
-  int (*createTemp)(char* pattern);  // mkostemp(pattern, O_CLOEXEC)
+  // Opens an existing file in a folder (dir, as openat takes it).
+  int (*open)(int dir, const char* name, int flags);
+  // Creates a file that must not exist yet (O_CREAT | O_EXCL are added).
+  int (*create)(int dir, const char* name, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, std::size_t count);
   ssize_t (*write)(int fd, const void* buffer, std::size_t count);
   int (*fsync)(int fd);
   int (*close)(int fd);  // a failing close still releases the descriptor
-  int (*rename)(const char* from, const char* to);
+  int (*rename)(int dir, const char* from, const char* to);  // both names in dir
+  // What kind of file system holds fd: decides how a slot file is saved.
+  int (*fstatfs)(int fd, struct statfs* info);
 };
 
 extern const SysCalls kSystemCalls;

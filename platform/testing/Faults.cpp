@@ -14,6 +14,7 @@ struct Fault {
 
 std::array<Fault, 7> g_faults;
 std::size_t g_transferLimit = std::numeric_limits<std::size_t>::max();
+bool g_corruptReads = false;
 
 Fault& FaultOf(SysCall call) {
   return g_faults[static_cast<std::size_t>(call)];
@@ -33,6 +34,18 @@ int TakeFault(SysCall call) {
 
 std::size_t TransferLimit() {
   return g_transferLimit;
+}
+
+bool ReadsCorrupted() {
+  return g_corruptReads;
+}
+
+ScopedCorruptReads::ScopedCorruptReads() : m_previous(std::exchange(g_corruptReads, true)) {
+  InstallFaultyCalls();
+}
+
+ScopedCorruptReads::~ScopedCorruptReads() {
+  g_corruptReads = m_previous;
 }
 
 ScopedFault::ScopedFault(SysCall call, int error, int skip)

@@ -41,10 +41,24 @@ class ScopedTransferLimit {
   std::size_t m_previous;
 };
 
+// Every read turns the first byte it returns upside down while the guard
+// lives, as a stick that drops or garbles writes answers a read-back.
+class ScopedCorruptReads {
+ public:
+  ScopedCorruptReads();
+  ~ScopedCorruptReads();
+  ScopedCorruptReads(const ScopedCorruptReads&) = delete;
+  ScopedCorruptReads& operator=(const ScopedCorruptReads&) = delete;
+
+ private:
+  bool m_previous;
+};
+
 // For the faulty call tables: the errno the call must fail with now, or 0
 // to make the real call; and the most bytes one transfer may move.
 int TakeFault(SysCall call);
 std::size_t TransferLimit();
+bool ReadsCorrupted();
 // Puts the faulty call table in place of the system's (per platform).
 void InstallFaultyCalls();
 

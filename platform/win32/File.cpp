@@ -30,11 +30,13 @@ void Report(CFileException* error, unsigned long osError, const char* fileName) 
                        static_cast<long>(osError), name.c_str());
 }
 
-[[noreturn]] void RaiseFromSave(unsigned long osError, bool replaced,
+[[noreturn]] void RaiseFromSave(const platform::sys::SafeReplace::Outcome& outcome,
                                 const platform::sys::SafeReplace& save, const std::string& name) {
-  CFileException raised(CFileException::CauseOfError(static_cast<int>(osError)),
-                        static_cast<long>(osError), name.c_str());
-  raised.m_replaced = replaced;
+  CFileException raised(outcome.notVerified
+                            ? static_cast<int>(CFileException::notVerified)
+                            : CFileException::CauseOfError(static_cast<int>(outcome.error)),
+                        outcome.notVerified ? -1 : static_cast<long>(outcome.error), name.c_str());
+  raised.m_replaced = outcome.replaced;
   raised.m_noOldFile = !save.Replaces();
   throw raised;
 }
@@ -69,10 +71,12 @@ int CFileException::CauseOfError(int osError) {
     case ERROR_TOO_MANY_OPEN_FILES:
       return tooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
+    case ERROR_NOT_SAME_DEVICE:  // a link leads off the volume
       return accessDenied;
+    case ERROR_WRITE_PROTECT:
+      return readOnlyMedium;
     case ERROR_INVALID_HANDLE:
       return invalidFile;
     case ERROR_CURRENT_DIRECTORY:
@@ -97,6 +101,8 @@ int CFileException::CauseOfError(int osError) {
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
       return diskFull;
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      return quotaExceeded;
     case ERROR_HANDLE_EOF:
       return endOfFile;
     default:
@@ -153,10 +159,15 @@ BOOL CFile::Open(const char* path, UINT flags, CFileException* error) {
       Report(error, GetLastError(), path);
       return FALSE;
     }
-    // Only a file on a disk: a device name in the path never opens.
-    if (GetFileType(state->handle) != FILE_TYPE_DISK) {
+    // Only a file on a disk: a device name in the path never opens. And
+    // only one on the volume the path names: nothing is read through a
+    // link that leads off it.
+    const unsigned long refused = GetFileType(state->handle) != FILE_TYPE_DISK
+                                      ? ERROR_ACCESS_DENIED
+                                      : platform::sys::CheckOnVolume(state->handle, target);
+    if (refused != 0) {
       state->Discard();
-      Report(error, ERROR_ACCESS_DENIED, path);
+      Report(error, refused, path);
       return FALSE;
     }
     m_state = std::move(state);
@@ -193,7 +204,7 @@ void CFile::Write(const void* buffer, UINT count) {
   if (const unsigned long failure = m_state->save->Write(buffer, count)) {
     // A failed write ends the save; the old file stays as it was.
     const std::unique_ptr<State> state = std::move(m_state);
-    RaiseFromSave(failure, false, *state->save, state->name);
+    RaiseFromSave({failure, false}, *state->save, state->name);
   }
 }
 
@@ -206,5 +217,5 @@ void CFile::Close() {
     return;
   }
   const platform::sys::SafeReplace::Outcome outcome = state->save->Commit();
-  if (outcome.error != 0) RaiseFromSave(outcome.error, outcome.replaced, *state->save, state->name);
+  if (outcome.error != 0 || outcome.notVerified) RaiseFromSave(outcome, *state->save, state->name);
 }

@@ -63,3 +63,8 @@
 #undef MessageBox
 #undef SendMessage
 #undef SetWindowText
+
+// Windows' error for a used-up disk quota; MinGW-w64's headers lack it.
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif

@@ -5,8 +5,10 @@
 #include "platform/win32/Win32.h"
 
 #include "platform/WinApp.h"
+#include "platform/win32/RunningCopy.h"
 
 int AfxWinMain(int, char**) {
+  platform::win32::AnnounceRunning(platform::win32::RunningProgram::Window);
   // A query or open on a drive without a medium fails quietly instead of
   // asking the person to insert one.
   SetErrorMode(SEM_FAILCRITICALERRORS);

@@ -5,6 +5,8 @@
 //                                              0: the machine's own volumes)
 //   bench_main_window save RUNS [MOUNT]        "Speicher Config1" onto a tmpfs stick
 //   bench_main_window save-traced [MOUNT]      one save between two marker calls
+//   bench_main_window save-fat RUNS            the same saves the way FAT and exFAT take
+//   bench_main_window save-traced-fat          them (the slot file rewritten in place)
 //
 // Given MOUNT, the saves go over the machine's own volumes onto the one
 // mounted there, as the product finds it.
@@ -35,6 +37,7 @@
 #include "platform/Drives.h"
 #include "platform/testing/FakeVolumes.h"
 #include "platform/testing/TestSeam.h"
+#include "platform/testing/linux/FileSystemMagic.h"
 #include "res/resource.h"
 #include "ui/Ravik1Dlg.h"
 
@@ -199,14 +202,14 @@ int DropDown(int runs, int sticks) {
 }
 
 // Fails the run unless the save replaced the slot file (a new file, so a
-// new inode) with 19 bytes and the window reported no error. Returns the
-// new file's inode.
-ino_t CheckSaved(const Bench& bench, const fs::path& slot, ino_t before) {
+// new inode, unless it was rewritten in place) with 19 bytes and the
+// window reported no error. Returns the file's inode.
+ino_t CheckSaved(const Bench& bench, const fs::path& slot, ino_t before, bool inPlace) {
   if (!bench.Boxes().Calls().empty()) {
     Fail("the save shows a message box: " + bench.Boxes().Calls().front().text);
   }
   struct stat st;
-  if (::stat(slot.c_str(), &st) != 0 || st.st_size != 19 || st.st_ino == before) {
+  if (::stat(slot.c_str(), &st) != 0 || st.st_size != 19 || (!inPlace && st.st_ino == before)) {
     Fail("the save left no new 19-byte slot file at " + slot.string());
   }
   return st.st_ino;
@@ -230,8 +233,10 @@ std::string DriveOfMount(const std::string& mountPoint) {
 
 // Over a fake stick on tmpfs; or, given machineMount, over the machine's
 // own volumes, onto the one mounted there, as the product finds it.
-int Save(int runs, bool traced, const std::string& machineMount = {}) {
+int Save(int runs, bool traced, const std::string& machineMount = {}, bool fat = false) {
   Bench bench;
+  std::optional<platform::seam::ScopedFileSystemMagic> fatWay;
+  if (fat) fatWay.emplace(static_cast<unsigned long>(MSDOS_SUPER_MAGIC));
   fs::path stick;
   if (machineMount.empty()) {
     stick = bench.TmpfsStick();
@@ -250,12 +255,12 @@ int Save(int runs, bool traced, const std::string& machineMount = {}) {
 
   // The first save creates the file; the measured ones replace it.
   bench.Driver().Click(IDC_SAVE_CONFIG1);
-  ino_t file = CheckSaved(bench, slot, 0);
+  ino_t file = CheckSaved(bench, slot, 0, false);
   if (traced) {
     Marker("RAVIK-BENCH-BEGIN");
     bench.Driver().Click(IDC_SAVE_CONFIG1);
     Marker("RAVIK-BENCH-END");
-    CheckSaved(bench, slot, file);
+    CheckSaved(bench, slot, file, fat);
     return 0;
   }
   std::vector<double> times;
@@ -263,7 +268,7 @@ int Save(int runs, bool traced, const std::string& machineMount = {}) {
     const auto start = Clock::now();
     bench.Driver().Click(IDC_SAVE_CONFIG1);
     times.push_back(MsSince(start));
-    file = CheckSaved(bench, slot, file);
+    file = CheckSaved(bench, slot, file, fat);
   }
   const Figures f = Summarise(times);
   std::printf("save runs=%d median_ms=%.3f min_ms=%.3f max_ms=%.3f\n", runs, f.medianMs, f.minMs,
@@ -276,17 +281,20 @@ int Save(int runs, bool traced, const std::string& machineMount = {}) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   try {
-    const int runs = argc > 2 && mode != "save-traced" ? std::atoi(argv[2]) : 50;
+    const int runs = argc > 2 && mode.rfind("save-traced", 0) != 0 ? std::atoi(argv[2]) : 50;
     if (runs < 1) Fail("RUNS must be at least 1");
     if (mode == "dropdown") return DropDown(runs, argc > 3 ? std::atoi(argv[3]) : 26);
     if (mode == "save") return Save(runs, false, argc > 3 ? argv[3] : "");
     if (mode == "save-traced") return Save(1, true, argc > 2 ? argv[2] : "");
+    if (mode == "save-fat") return Save(runs, false, "", true);
+    if (mode == "save-traced-fat") return Save(1, true, "", true);
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "bench_main_window: %s\n", failure.what());
     return 1;
   }
   std::fprintf(stderr,
-               "usage: %s dropdown [RUNS [STICKS]] | save [RUNS [MOUNT]] | save-traced [MOUNT]\n",
+               "usage: %s dropdown [RUNS [STICKS]] | save [RUNS [MOUNT]] | save-traced [MOUNT] |"
+               " save-fat [RUNS] | save-traced-fat\n",
                argv[0]);
   return 2;
 }

@@ -1,6 +1,7 @@
 // Saving under every fault a stick can throw at it: the person is told in
 // German, and the slot file on the stick, the folders around it and the
 // window's settings are exactly what they were.
+#include <linux/magic.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "FaultMatrix.h"
 #include "platform/File.h"
 #include "platform/testing/Faults.h"
+#include "platform/testing/linux/FileSystemMagic.h"
 
 namespace faults {
 namespace {
@@ -40,6 +42,16 @@ std::string Because(int cause) {
 const std::string kFull = Because(CFileException::diskFull);
 const std::string kBroken = Because(CFileException::hardIO);
 const std::string kGone = Because(CFileException::fileNotFound);
+const std::string kReadOnly = Because(CFileException::readOnlyMedium);
+
+std::string ReplacedButUnsure(const std::string& reason) {
+  return "Datei 'Config1.ini' wurde ersetzt, aber nicht sicher gespeichert!\n" + reason +
+         "\nBitte den Stick prüfen und erneut speichern.";
+}
+
+using platform::seam::ScopedCorruptReads;
+using platform::seam::ScopedFileSystemMagic;
+const GuardMaker kFatStick = Arm<ScopedFileSystemMagic>(static_cast<unsigned long>(MSDOS_SUPER_MAGIC));
 
 // The mount table is read while the save maps E:\ to its folder; this
 // source pulls the stick right after that, before anything is created.
@@ -190,6 +202,43 @@ const SaveFault kSaveFaults[] = {
          "\nBitte den Stick prüfen und erneut speichern.",
      true},
     {"FolderFlushNotSupported", {}, Arm<ScopedFault>(SysCall::fsync, EINVAL, 1), {}, "", true},
+    // A failing stick the kernel remounts read-only in the middle of a save.
+    {"StickTurnsReadOnlyWhileWriting",
+     {},
+     Arm<ScopedFault>(SysCall::write, EROFS),
+     {},
+     WriteFailed(kReadOnly)},
+    {"StickTurnsReadOnlyBeforeTheRename",
+     {},
+     Arm<ScopedFault>(SysCall::rename, EROFS),
+     {},
+     WriteFailed(kReadOnly)},
+    // A counterfeit stick: it takes the bytes and gives back others.
+    {"ReadBackDiffers",
+     {},
+     Arm<ScopedCorruptReads>(),
+     {},
+     ReplacedButUnsure(Because(CFileException::notVerified)),
+     true},
+    // On FAT the slot file is rewritten where it lies: a failure before
+    // its first byte keeps it, one after it is said to have changed.
+    {"FatStickRefusesTheWrite",
+     {},
+     Both(kFatStick, Arm<ScopedFault>(SysCall::write, EIO)),
+     {},
+     WriteFailed(kBroken)},
+    {"FatStickTurnsReadOnlyOnTheFlush",
+     {},
+     Both(kFatStick, Arm<ScopedFault>(SysCall::fsync, EROFS)),
+     {},
+     ReplacedButUnsure(kReadOnly),
+     true},
+    {"FatStickReadBackDiffers",
+     {},
+     Both(kFatStick, Arm<ScopedCorruptReads>()),
+     {},
+     ReplacedButUnsure(Because(CFileException::notVerified)),
+     true},
 };
 
 TEST_P(SaveFaultTest, TellsThePersonAndKeepsEverythingElse) {

@@ -27,14 +27,14 @@ const FakeVolumeSource& Volumes() {
   return volumes;
 }
 
-// Where a path must land: the root of the drive it names, or of the volume
-// that holds the working directory.
+// Where a path must land: the root of the drive it names. A path without
+// a letter lands nowhere.
 std::string BaseOf(std::string_view windowsPath) {
   if (windowsPath.size() >= 2 && windowsPath[1] == ':') {
     const auto drive = platform::drives::FindDrive(windowsPath[0], Volumes());
     return drive ? drive->mount.mountPoint : std::string();
   }
-  return "/media/STICK";
+  return {};
 }
 
 void CheckMapping(std::string_view windowsPath) {
@@ -47,7 +47,8 @@ void CheckMapping(std::string_view windowsPath) {
   }
   const std::string& path = mapped.path;
   FUZZ_CHECK(!path.empty() && path.front() == '/');
-  FUZZ_CHECK(platform::drives::IsPathWithin(path, BaseOf(windowsPath)));
+  FUZZ_CHECK(!BaseOf(windowsPath).empty() && mapped.root == BaseOf(windowsPath));
+  FUZZ_CHECK(platform::drives::IsPathWithin(path, mapped.root));
   FUZZ_CHECK(path.find('\0') == std::string::npos);
   FUZZ_CHECK(path.find("//") == std::string::npos);
   FUZZ_CHECK(path == "/" || path.back() != '/');

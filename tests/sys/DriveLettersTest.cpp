@@ -299,6 +299,9 @@ TEST(DriveLetters, LabelsInTheCodePage) {
       {"Latin-1 letter", "Café", "Caf\xE9"},
       {"character the code page lacks", "Ω-Disk", "?-Disk"},
       {"not UTF-8: taken as code page bytes", "K\xC4SE", "K\xC4SE"},
+      // A line break would show as an entry of its own naming another drive.
+      {"control characters", "A\nF: BACKUP\t\x7F", "A?F: BACKUP??"},
+      {"control characters in code page bytes", "K\xC4\rSE", "K\xC4?SE"},
       {"cut to 255 bytes", std::string(300, 'x'), std::string(255, 'x')},
       {"cut after converting",
        [] {

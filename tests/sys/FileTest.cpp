@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,12 +25,15 @@
 
 #include "platform/testing/FakeVolumes.h"
 #include "platform/testing/Faults.h"
+#include "platform/testing/linux/FileSystemMagic.h"
 #include "tests/sys/SysTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::seam::FakeVolumeSource;
+using platform::seam::ScopedCorruptReads;
+using platform::seam::ScopedFileSystemMagic;
 using platform::seam::ScopedFault;
 using platform::seam::ScopedTransferLimit;
 using platform::seam::ScopedVolumeSource;
@@ -38,6 +45,12 @@ std::string OldContent() {
   std::string bytes;
   for (int i = 0; i < 100; ++i) bytes.push_back(static_cast<char>('A' + i % 26));
   return bytes;
+}
+
+ino_t InodeOf(const fs::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_ino;
 }
 
 mode_t ModeOf(const fs::path& path) {
@@ -65,6 +78,8 @@ class FileTest : public ::testing::Test {
   }
 
   fs::path stick() const { return m_temp.path() / "e"; }
+  fs::path outside() const { return m_temp.path(); }  // on no stick
+  fs::path m_dStick() const { return m_temp.path() / "d"; }
   fs::path slot() const { return stick() / "Config1.ini"; }
 
   // Saves kRecord as one save does; returns where it stopped.
@@ -136,6 +151,7 @@ TEST_F(FileTest, FullMediumRewritesAnExistingSlotFileInPlace) {
   const std::string record(19, 'o');  // an old record: the usual case
   const Case cases[] = {
       {"no room for the new bytes", record, {{SysCall::write, ENOSPC}}, Stop::none, kRecord},
+      {"read-only on write", record, {{SysCall::write, EROFS}}, Stop::write, record},
       {"no room for the name", record, {{SysCall::create, ENOSPC}}, Stop::none, kRecord},
       {"found full when flushed", record, {{SysCall::fsync, ENOSPC}}, Stop::none, kRecord},
       {"over quota", record, {{SysCall::write, EDQUOT}}, Stop::none, kRecord},
@@ -169,7 +185,7 @@ TEST_F(FileTest, FullMediumRewritesAnExistingSlotFileInPlace) {
     }
     EXPECT_EQ(stop, c.stop);
     if (stop != Stop::none) {
-      EXPECT_EQ(raised.m_cause, CFileException::diskFull);
+      EXPECT_EQ(raised.m_cause, CFileException::CauseOfError(c.faults[0].second));
       EXPECT_FALSE(raised.m_replaced);
       EXPECT_EQ(raised.m_noOldFile, c.old.empty());
     }
@@ -231,6 +247,10 @@ TEST_F(FileTest, FailedSaveKeepsTheOldFile) {
       {"flush fails", {}, SysCall::fsync, EIO, 0, Stop::close},
       {"close fails", {}, SysCall::close, EIO, 0, Stop::close},
       {"rename fails", {}, SysCall::rename, EIO, 0, Stop::close},
+      // The kernel remounts a failing stick read-only in the middle of a save.
+      {"read-only on write", {}, SysCall::write, EROFS, 0, Stop::write},
+      {"read-only on flush", {}, SysCall::fsync, EROFS, 0, Stop::close},
+      {"read-only on rename", {}, SysCall::rename, EROFS, 0, Stop::close},
       {"temporary file cannot be made", {}, SysCall::create, EROFS, 0, Stop::open},
       {"slot file is read-only",
        [&] { fs::permissions(slot(), fs::perms(0444)); },
@@ -376,6 +396,7 @@ TEST_F(FileTest, ReadStopsAtTheEndOfTheFile) {
     systest::WriteBytes(slot(), twenty.substr(0, c.size));
     std::optional<ScopedTransferLimit> slow;
     if (c.limit) slow.emplace(*c.limit);
+    const ScopedFault interrupted(SysCall::read, EINTR);  // a signal: the read is made again
     CFile file;
     ASSERT_TRUE(file.Open("E:\\Config1.ini", CFile::kLoadFlags));
     char buffer[19] = {};
@@ -398,6 +419,228 @@ TEST_F(FileTest, ReadErrorIsRaised) {
     EXPECT_EQ(e.m_cause, CFileException::hardIO);
     EXPECT_EQ(e.m_lOsError, EIO);
     EXPECT_NE(std::string(e.what()).find("E:\\Config1.ini"), std::string::npos);
+  }
+}
+
+// A slot file that is a link is followed only while it stays on the stick:
+// a stick prepared elsewhere must not make a save overwrite, or a load
+// read, a file of this machine.
+TEST_F(FileTest, LinksLeadingOffTheStickAreNotFollowed) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* path = "E:\\Config1.ini";
+  };
+  const fs::path victim = outside() / "victim";
+  const Case cases[] = {
+      {"absolute link", [&] { fs::create_symlink(victim, slot()); }},
+      {"relative link climbing out", [&] { fs::create_symlink("../victim", slot()); }},
+      {"link onto another stick",
+       [&] {
+         systest::WriteBytes(m_dStick() / "Config1.ini", OldContent());
+         fs::create_symlink("../d/Config1.ini", slot());
+       }},
+      {"folder that is a link",
+       [&] { fs::create_directory_symlink(outside(), stick() / "shared"); },
+       "E:\\shared\\victim"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(stick());
+    fs::create_directory(stick());
+    fs::remove(m_dStick() / "Config1.ini");
+    systest::WriteBytes(victim, OldContent());
+    c.arrange();
+    EXPECT_EQ(Save(c.path), Stop::open);
+    CFile load;
+    EXPECT_FALSE(load.Open(c.path, CFile::kLoadFlags));
+    EXPECT_EQ(systest::ReadBytes(victim), OldContent());
+    EXPECT_FALSE(fs::exists(m_dStick() / "Config1.ini") &&
+                 systest::ReadBytes(m_dStick() / "Config1.ini") != OldContent());
+  }
+  // A link that stays on the stick is followed, and the link stays.
+  fs::remove_all(stick());
+  fs::create_directories(stick() / "real");
+  systest::WriteBytes(stick() / "real" / "slot.ini", OldContent());
+  fs::create_symlink("real/slot.ini", slot());
+  ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
+  EXPECT_TRUE(fs::is_symlink(slot()));
+  EXPECT_EQ(systest::ReadBytes(stick() / "real" / "slot.ini"), kRecord);
+}
+
+// Another user swaps the slot's folder for a link to a folder of theirs
+// while saves run: no save may land outside the stick.
+TEST_F(FileTest, FolderSwappedForALinkMidSaveCannotRedirectIt) {
+  const fs::path target = outside() / "elsewhere";
+  fs::create_directory(target);
+  fs::create_directory(stick() / "shared");
+  fs::create_directory_symlink(target, stick() / "link");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string a = (stick() / "shared").string(), b = (stick() / "link").string();
+    while (!stop) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  });
+  int saved = 0;
+  for (int i = 0; i < 400; ++i) saved += Save("E:\\shared\\Config1.ini") == Stop::none;
+  stop = true;
+  swapper.join();
+  EXPECT_TRUE(systest::ListFolder(target).empty()) << "saves redirected";
+  EXPECT_GT(saved, 0);
+}
+
+// Leftovers of killed saves: the names file systems really leave are
+// removed; nothing that is not a regular file is opened, let alone removed.
+TEST_F(FileTest, LeftoverCleanupTouchesOnlyRegularFilesOfItsOwn) {
+  systest::WriteBytes(stick() / ".ravik1-save-lK", "cut");     // exFAT lost the rest of the name
+  systest::WriteBytes(stick() / "RAVIK1~1", "short");          // FAT lost the long name
+  systest::WriteBytes(stick() / "RAVIK1~9.TXT", "a file of the person's");
+  systest::WriteBytes(outside() / "victim", OldContent());
+  fs::create_symlink(outside() / "victim", stick() / ".ravik1-save-Lnk001");
+  ASSERT_EQ(::mkfifo((stick() / ".ravik1-save-fifo01").c_str(), 0644), 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, stick().c_str(), IN_OPEN), 0);
+  ::alarm(10);  // opening the FIFO for writing would hang
+  ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
+  ::alarm(0);
+  std::set<std::string> opened;
+  alignas(inotify_event) char events[8192];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+    for (char* p = events; p < events + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (event->len > 0) opened.insert(event->name);
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watch);
+  EXPECT_EQ(opened.count(".ravik1-save-fifo01"), 0u);
+  EXPECT_EQ(systest::ReadBytes(outside() / "victim"), OldContent());
+  EXPECT_EQ(systest::ListFolder(stick()),
+            (std::set<std::string>{"Config1.ini", "RAVIK1~9.TXT", ".ravik1-save-Lnk001",
+                                   ".ravik1-save-fifo01"}));
+}
+
+// A replaced file keeps its permission bits, never the bits that would
+// run it as its owner: the new content is not the old file's.
+TEST_F(FileTest, ReplacedFileKeepsOnlyItsPermissionBits) {
+  for (const auto& [before, after] : {std::pair<mode_t, mode_t>{0640, 0640}, {06755, 0755},
+                                      {01777, 0777}}) {
+    SCOPED_TRACE(before);
+    systest::WriteBytes(slot(), OldContent());
+    ASSERT_EQ(::chmod(slot().c_str(), before), 0);
+    ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
+    EXPECT_EQ(ModeOf(slot()), after);
+  }
+}
+
+// On a full medium the slot is rewritten in place only when it has no
+// other name: a hard link would carry the change to another file.
+TEST_F(FileTest, FullMediumLeavesAHardLinkedSlotFileAlone) {
+  const std::string other(5000, 'x');
+  systest::WriteBytes(stick() / "other", other);
+  fs::create_hard_link(stick() / "other", slot());
+  const ScopedFault full(SysCall::create, ENOSPC);
+  CFileException raised;
+  EXPECT_EQ(Save("E:\\Config1.ini", &raised), Stop::close);
+  EXPECT_EQ(raised.m_cause, CFileException::diskFull);
+  EXPECT_FALSE(raised.m_replaced);
+  EXPECT_EQ(systest::ReadBytes(stick() / "other"), other);
+}
+
+// A stick that keeps other bytes than it was given fails the save, on
+// every way a save takes.
+TEST_F(FileTest, ReadBackThatDiffersFailsTheSave) {
+  for (const unsigned long magic : {0UL, static_cast<unsigned long>(MSDOS_SUPER_MAGIC)}) {
+    for (const bool old : {true, false}) {
+      SCOPED_TRACE(std::string(magic ? "FAT" : "this disk") + (old ? ", old file" : ", new file"));
+      fs::remove(slot());
+      if (old) systest::WriteBytes(slot(), OldContent());
+      const ScopedFileSystemMagic fileSystem(magic);
+      const ScopedCorruptReads garbled;
+      CFileException raised;
+      EXPECT_EQ(Save("E:\\Config1.ini", &raised), Stop::close);
+      EXPECT_EQ(raised.m_cause, CFileException::notVerified);
+      EXPECT_EQ(raised.m_replaced, old);
+      EXPECT_EQ(raised.m_noOldFile, !old);
+      // Without an old file, the bad one is not left as if it were saved.
+      if (!old) {
+        EXPECT_FALSE(fs::exists(slot()));
+      }
+    }
+  }
+}
+
+// On FAT and exFAT a rename is not safe against a pulled stick: an
+// existing slot file is rewritten where it lies, a new one made directly,
+// and no temporary file ever appears.
+TEST_F(FileTest, FatRewritesTheSlotFileInPlace) {
+  for (const unsigned long magic : {static_cast<unsigned long>(MSDOS_SUPER_MAGIC), 0x2011BAB0UL}) {
+    SCOPED_TRACE(magic);
+    const ScopedFileSystemMagic fileSystem(magic);
+    for (const std::string& old : {OldContent(), std::string(19, 'o'), std::string("short")}) {
+      systest::WriteBytes(slot(), old);
+      fs::permissions(slot(), fs::perms(0640));
+      const ino_t inode = InodeOf(slot());
+      ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
+      EXPECT_EQ(systest::ReadBytes(slot()), kRecord);
+      EXPECT_EQ(InodeOf(slot()), inode);
+      EXPECT_EQ(ModeOf(slot()), 0640u);
+      EXPECT_EQ(systest::ListFolder(stick()), std::set<std::string>{"Config1.ini"});
+    }
+    fs::remove(slot());
+    const mode_t previous = ::umask(022);
+    ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
+    ::umask(previous);
+    EXPECT_EQ(systest::ReadBytes(slot()), kRecord);
+    EXPECT_EQ(ModeOf(slot()), 0644u);
+  }
+}
+
+// On FAT, a failure before the first byte is written keeps the old file;
+// after it, the person is told that the file has changed. A new file that
+// fails is taken away again.
+TEST_F(FileTest, FatFailuresSayWhatIsOnTheStick) {
+  const ScopedFileSystemMagic fat(MSDOS_SUPER_MAGIC);
+  struct Case {
+    const char* what;
+    bool old;
+    SysCall call;
+    int error;
+    Stop stop;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"old file will not open", true, SysCall::open, EROFS, Stop::open, false},
+      {"nothing written", true, SysCall::write, EIO, Stop::close, false},
+      {"flush fails", true, SysCall::fsync, EIO, Stop::close, true},
+      {"no room for a new file", false, SysCall::create, ENOSPC, Stop::open, false},
+      {"new file not written", false, SysCall::write, ENOSPC, Stop::write, false},
+      {"new file not flushed", false, SysCall::fsync, EIO, Stop::close, false},
+      {"folder not flushed", false, SysCall::fsync, EROFS, Stop::close, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(stick());
+    fs::create_directory(stick());
+    if (c.old) systest::WriteBytes(slot(), OldContent());
+    CFileException raised;
+    {
+      const ScopedFault fault(c.call, c.error, std::string(c.what) == "folder not flushed");
+      EXPECT_EQ(Save("E:\\Config1.ini", &raised), c.stop);
+    }
+    if (c.stop == Stop::open) {
+      EXPECT_EQ(systest::ListFolder(stick()).size(), c.old ? 1u : 0u);
+      continue;
+    }
+    EXPECT_EQ(raised.m_cause, CFileException::CauseOfError(c.error));
+    EXPECT_EQ(raised.m_replaced, c.replaced);
+    EXPECT_EQ(raised.m_noOldFile, !c.old);
+    if (c.old && !c.replaced) {
+      EXPECT_EQ(systest::ReadBytes(slot()), OldContent());
+    }
+    if (!c.old) {
+      EXPECT_TRUE(systest::ListFolder(stick()).empty());
+    }
   }
 }
 

@@ -40,9 +40,10 @@ TEST(PathMapping, WindowsPathsOntoMountPoints) {
       {"C:\\Config1.ini", "/Config1.ini"},
       {"E:\\dir\\.\\x\\..\\\\Config1.ini", "/media/b/dir/Config1.ini"},
       {"E:\\..\\..\\Config1.ini", "/media/b/Config1.ini"},  // never above the drive's root
-      {"\\Config3.ini", "/media/b/Config3.ini"},  // root of the working directory's volume
-      {"Config1.ini", "/media/b/sub/dir/Config1.ini"},
-      {"..\\..\\..\\Config1.ini", "/media/b/Config1.ini"},
+      // Without a letter no volume is meant, not even the working folder's.
+      {"\\Config3.ini", "", ENOENT},
+      {"Config1.ini", "", ENOENT},
+      {"..\\..\\..\\Config1.ini", "", ENOENT},
       {"E:\\" + std::string(256, 'a'), "/media/b/" + std::string(256, 'a')},  // 259 characters
       {"E:\\" + Repeat("ä", 256), "/media/b/" + Repeat("ä", 256)},  // counted as characters
       {"E:\\" + std::string(257, 'a'), "", ENAMETOOLONG},           // 260
@@ -59,14 +60,11 @@ TEST(PathMapping, WindowsPathsOntoMountPoints) {
   for (const Case& c : cases) {
     const platform::drives::MappedPath mapped = MapWindowsPath(c.windows, volumes);
     EXPECT_EQ(mapped.path, c.posix) << c.windows;
+    if (!c.posix.empty()) {
+      EXPECT_TRUE(c.posix.rfind(mapped.root, 0) == 0) << c.windows;
+    }
     EXPECT_EQ(mapped.error, c.error) << c.windows;
   }
-}
-
-TEST(PathMapping, DrivelessPathNeedsAWorkingDirectory) {
-  const FakeVolumeSource volumes({{.mountPoint = "/", .source = "/dev/sda1"}}, "");
-  EXPECT_EQ(MapWindowsPath("\\Config1.ini", volumes).error, ENOENT);
-  EXPECT_EQ(MapWindowsPath("C:\\Config1.ini", volumes).path, "/Config1.ini");
 }
 
 // A folder of this machine named to the layer: the drive of the deepest

@@ -41,16 +41,49 @@ TEST_F(SaveTest, EachButtonWritesItsSlotOnTheDriveInTheBox) {
   EXPECT_FALSE(fs::exists(Slot('D', 2)));
 }
 
-TEST_F(SaveTest, TextWithoutDriveSavesToTheVolumeOfTheWorkingFolder) {
+// A drive text without a letter names no drive: the save reaches no
+// volume, not even the one of the working folder, and says so.
+TEST_F(SaveTest, TextWithoutDriveLetterSavesNowhere) {
   fs::create_directories(root / "e" / "sub");
   workingDirectory = (root / "e" / "sub").string();
   UseVolumes();
-  driver->Clear(IDC_DRIVE);
-  driver->Type(IDC_DRIVE, "STICK");
-  driver->Click(IDC_SAVE_CONFIG3);
-  EXPECT_EQ(ReadFile(Slot('E', 3)), kDefaults);
-  EXPECT_TRUE(boxes.Calls().empty());
+  for (const char* text : {"STICK", ""}) {
+    boxes.Clear();
+    driver->Clear(IDC_DRIVE);
+    driver->Type(IDC_DRIVE, text);
+    driver->Click(IDC_SAVE_CONFIG3);
+    ASSERT_EQ(boxes.Calls().size(), 1u) << '"' << text << '"';
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Datei 'Config3.ini' konnte nicht erstellt werden!\n"
+              "Laufwerk gewählt? Schreibschutz vorhanden?");
+  }
+  EXPECT_FALSE(fs::exists(Slot('E', 3)));
+  EXPECT_FALSE(fs::exists(root / "e" / "sub" / "Config3.ini"));
 }
+
+#ifndef _WIN32
+// A stick can carry a slot file that links to a file of this machine: a
+// save must not overwrite it, and a load must not read it.
+TEST_F(SaveTest, SlotFileLinkingOffTheStickIsNeitherWrittenNorRead) {
+  const fs::path victim = root / "victim";
+  WriteFile(victim, kPlayLog);
+  fs::create_symlink(victim, Slot('E', 1));
+  driver->Clear(IDC_DRIVE);
+  driver->Type(IDC_DRIVE, "E:");
+  driver->Click(IDC_SAVE_CONFIG1);
+  driver->Click(IDC_LOAD_CONFIG1);
+  ASSERT_EQ(boxes.Calls().size(), 2u);
+  EXPECT_EQ(boxes.Calls()[0].text,
+            "Datei 'Config1.ini' konnte nicht erstellt werden!\n"
+            "Laufwerk gewählt? Schreibschutz vorhanden?");
+  EXPECT_EQ(boxes.Calls()[1].text,
+            "Datei 'Config1.ini' konnte nicht gelesen werden!\n"
+            "Laufwerk gewählt? Leseberechtigung vorhanden?");
+  EXPECT_EQ(ReadFile(victim), kPlayLog);
+  EXPECT_TRUE(fs::is_symlink(Slot('E', 1)));
+  EXPECT_EQ(State(IDC_MODE_RECORD).check, BST_CHECKED) << "the load took the linked record";
+}
+#endif
 
 TEST_F(SaveTest, PlayModesWriteTheirCodesAndName) {
   PutWindowInPlay();

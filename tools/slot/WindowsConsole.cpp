@@ -1,87 +1,55 @@
 #include "tools/slot/WindowsConsole.h"
 
-#include <fcntl.h>
 #include <io.h>
 
-#include <cstdint>
+#include "platform/win32/Utf16.h"
+#include "platform/win32/Win32.h"
+#include "tools/slot/Arguments.h"
 
 namespace slot {
 namespace {
 
-void AppendUtf8(std::string* out, std::uint32_t code) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
+// The code page a program reading this pipe or file decodes it with: the
+// console's, which `chcp` sets, or the OEM one, which a console starts with.
+UINT ReadersCodePage() {
+  const UINT console = GetConsoleOutputCP();
+  return console != 0 ? console : GetOEMCP();
 }
 
-std::wstring WideFromUtf8(const std::string& text) {
-  std::wstring out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80             ? 1
-                         : (lead & 0xE0) == 0xC0 ? 2
-                         : (lead & 0xF0) == 0xE0 ? 3
-                                                 : 4;
-    if (i + length > text.size()) length = text.size() - i;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      out.push_back(static_cast<wchar_t>(code));
-    }
-    i += length;
-  }
-  return out;
+std::string InCodePage(const std::wstring& wide, UINT codePage) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return platform::win32::Narrow(wide);  // a code page Windows cannot write
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
 }
 
 }  // namespace
 
-std::string Utf8FromWide(const wchar_t* text) {
-  std::string out;
-  for (std::size_t i = 0; text[i] != L'\0'; ++i) {
-    std::uint32_t code = static_cast<std::uint16_t>(text[i]);
-    const auto next = static_cast<std::uint16_t>(text[i + 1]);
-    if (code >= 0xD800 && code < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
-      ++i;
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;
-    }
-    AppendUtf8(&out, code);
-  }
-  return out;
+std::string Utf8FromWide(const wchar_t* text) { return platform::win32::Narrow(text); }
+
+bool WantsJson(const std::vector<std::string>& args) {
+  return ParseArguments(args).invocation.json;
 }
 
-void WriteUtf8(std::FILE* stream, const std::string& text) {
-  if (text.empty()) return;
-  const int fd = _fileno(stream);
-  if (_isatty(fd)) {
-    std::fflush(stream);
-    const int previous = _setmode(fd, _O_U16TEXT);
-    std::fputws(WideFromUtf8(text).c_str(), stream);
-    std::fflush(stream);
-    _setmode(fd, previous);
-  } else {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+void WriteOutput(std::FILE* stream, const std::string& utf8, OutputKind kind) {
+  if (utf8.empty()) return;
+  std::fflush(stream);
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  WinDword mode = 0;
+  if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = platform::win32::Widen(utf8);
+    WinDword written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<WinDword>(wide.size()), &written, nullptr);
+    return;
   }
+  const std::string bytes =
+      kind == OutputKind::Json ? utf8 : InCodePage(platform::win32::Widen(utf8), ReadersCodePage());
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
 }
 
 }  // namespace slot

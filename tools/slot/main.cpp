@@ -8,18 +8,21 @@
 #include "tools/slot/SlotTool.h"
 
 #ifdef _WIN32
+#include "platform/win32/RunningCopy.h"
 #include "tools/slot/WindowsConsole.h"
 
 // Wide arguments: the ANSI ones would already have lost every character
 // of a name that the ANSI code page lacks, and with it the chance to
 // refuse that name.
 int wmain(int argc, wchar_t** argv) {
+  platform::win32::AnnounceRunning(platform::win32::RunningProgram::SlotTool);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(slot::Utf8FromWide(argv[i]));
   std::ostringstream out, err;
   const int status = slot::RunSlotTool(args, out, err);
-  slot::WriteUtf8(stdout, out.str());
-  slot::WriteUtf8(stderr, err.str());
+  slot::WriteOutput(stdout, out.str(),
+                    slot::WantsJson(args) ? slot::OutputKind::Json : slot::OutputKind::Text);
+  slot::WriteOutput(stderr, err.str(), slot::OutputKind::Text);
   return status;
 }
 #else

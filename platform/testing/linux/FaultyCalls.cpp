@@ -1,27 +1,33 @@
 // The Linux call table of the fault seam: each call asks Faults.cpp first.
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/linux/SysCalls.h"
 #include "platform/testing/Faults.h"
+#include "platform/testing/linux/FileSystemMagic.h"
 
 namespace platform::seam {
 namespace {
 
+unsigned long g_fileSystemMagic = 0;
+
 using platform::sys::kSystemCalls;
 
 const platform::sys::SysCalls kFaultyCalls{
-    [](const char* path, int flags) {
+    [](int dir, const char* name, int flags) {
       if (const int error = TakeFault(SysCall::open)) return errno = error, -1;
-      return kSystemCalls.open(path, flags);
+      return kSystemCalls.open(dir, name, flags);
     },
-    [](char* pattern) {
+    [](int dir, const char* name, int flags, mode_t mode) {
       if (const int error = TakeFault(SysCall::create)) return errno = error, -1;
-      return kSystemCalls.createTemp(pattern);
+      return kSystemCalls.create(dir, name, flags, mode);
     },
     [](int fd, void* buffer, std::size_t count) -> ssize_t {
       if (const int error = TakeFault(SysCall::read)) return errno = error, -1;
-      return kSystemCalls.read(fd, buffer, std::min(count, TransferLimit()));
+      const ssize_t n = kSystemCalls.read(fd, buffer, std::min(count, TransferLimit()));
+      if (n > 0 && ReadsCorrupted()) *static_cast<unsigned char*>(buffer) ^= 0xFF;
+      return n;
     },
     [](int fd, const void* buffer, std::size_t count) -> ssize_t {
       if (const int error = TakeFault(SysCall::write)) return errno = error, -1;
@@ -38,13 +44,31 @@ const platform::sys::SysCalls kFaultyCalls{
       }
       return kSystemCalls.close(fd);
     },
-    [](const char* from, const char* to) {
+    [](int dir, const char* from, const char* to) {
       if (const int error = TakeFault(SysCall::rename)) return errno = error, -1;
-      return kSystemCalls.rename(from, to);
+      return kSystemCalls.rename(dir, from, to);
+    },
+    [](int fd, struct statfs* info) {
+      const int result = kSystemCalls.fstatfs(fd, info);
+      if (result == 0 && FileSystemMagic() != 0) info->f_type = static_cast<__fsword_t>(FileSystemMagic());
+      return result;
     },
 };
 
 }  // namespace
+
+ScopedFileSystemMagic::ScopedFileSystemMagic(unsigned long magic)
+    : m_previous(std::exchange(g_fileSystemMagic, magic)) {
+  InstallFaultyCalls();
+}
+
+ScopedFileSystemMagic::~ScopedFileSystemMagic() {
+  g_fileSystemMagic = m_previous;
+}
+
+unsigned long FileSystemMagic() {
+  return g_fileSystemMagic;
+}
 
 void InstallFaultyCalls() {
   platform::sys::g_calls = &kFaultyCalls;

@@ -1,0 +1,52 @@
+// A file's folder on the volume its path was mapped to, held open: every
+// later step works relative to that folder, so a folder renamed or swapped
+// for a link meanwhile cannot send a read or a write anywhere else.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <utility>
+
+namespace platform::sys {
+
+// Owns one file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : m_fd(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int Get() const { return m_fd; }
+  int Release() { return std::exchange(m_fd, -1); }
+  void Reset() noexcept;
+
+ private:
+  int m_fd = -1;
+};
+
+struct VolumeFile {
+  UniqueFd folder;       // the file's folder
+  std::string name;      // the file's name in it
+  bool exists = false;   // whether that name is taken
+  struct stat entry {};  // what the name is, not followed; valid when exists
+};
+
+// Opens the folder of path, which lies under root, the mount point of the
+// volume. No folder on the way may be a link, and every one must be on
+// the root's device. A file that is a symbolic link is followed only as
+// far as it stays under root on that device; a link leading elsewhere
+// gives EXDEV, so nothing off the volume is touched. Returns 0 or an errno.
+int OpenOnVolume(const std::string& root, const std::string& path, VolumeFile* file);
+
+}  // namespace platform::sys
