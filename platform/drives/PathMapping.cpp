@@ -141,9 +141,9 @@ bool IsAbsolute(std::string_view path, bool windowsForm) {
 
 MappedPath WindowsPathOf(std::string_view localPath, const std::vector<DriveRoot>& drives,
                          bool windowsForm) {
-  if (!IsAbsolute(localPath, windowsForm)) return {.path = {}, .error = EINVAL};
+  if (!IsAbsolute(localPath, windowsForm)) return {.path = {}, .root = {}, .error = EINVAL};
   std::vector<std::string_view> names;
-  if (!LocalNames(localPath, windowsForm, &names)) return {.path = {}, .error = EINVAL};
+  if (!LocalNames(localPath, windowsForm, &names)) return {.path = {}, .root = {}, .error = EINVAL};
 
   const DriveRoot* best = nullptr;
   long bestDepth = -1;
@@ -157,12 +157,12 @@ MappedPath WindowsPathOf(std::string_view localPath, const std::vector<DriveRoot
       bestDepth = depth;
     }
   }
-  if (!best) return {.path = {}, .error = ENOENT};
+  if (!best) return {.path = {}, .root = {}, .error = ENOENT};
 
   std::string path{Folded(best->letter, true), ':'};
   for (std::size_t i = static_cast<std::size_t>(bestDepth); i < names.size(); ++i) {
     if (!IsValidName(names[i]) || names[i].find('\\') != std::string_view::npos) {
-      return {.path = {}, .error = EINVAL};
+      return {.path = {}, .root = {}, .error = EINVAL};
     }
     path += '\\';
     path += names[i];
@@ -172,8 +172,8 @@ MappedPath WindowsPathOf(std::string_view localPath, const std::vector<DriveRoot
   for (std::size_t i = static_cast<std::size_t>(bestDepth); i < names.size(); ++i) {
     length += 1 + ToCodePage(names[i]).size();
   }
-  if (length >= kMaxPath) return {.path = {}, .error = ENAMETOOLONG};
-  return {.path = path, .error = 0};
+  if (length >= kMaxPath) return {.path = {}, .root = {}, .error = ENAMETOOLONG};
+  return {.path = path, .root = {}, .error = 0};
 }
 
 }  // namespace platform::drives

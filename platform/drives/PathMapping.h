@@ -46,7 +46,8 @@ struct DriveRoot {
 // when it is not absolute, holds "." or "..", or a name below the mount
 // point holds a character a Windows name cannot (<>:"|?*\ and controls),
 // so that MapWindowsPath of the result is always the path itself; with
-// ENAMETOOLONG for a Windows path of 260 characters or more.
+// ENAMETOOLONG for a Windows path of 260 characters or more. The result's
+// path is the Windows path; its root is left empty.
 MappedPath WindowsPathOf(std::string_view localPath, const std::vector<DriveRoot>& drives,
                          bool windowsForm);
 
