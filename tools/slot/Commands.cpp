@@ -76,14 +76,16 @@ const char* StatusKey(SlotStatus status) {
   return "unreadable";
 }
 
-// The slot file's path in this machine's own form, for a script to open.
+// The slot file's path in this machine's own form, for a script to open:
+// as shown, except that a drive's slot ("E:\Config1.ini") is on Linux the
+// file in the mounted stick.
 std::string LocalPath(const SlotLocation& location) {
-#ifdef _WIN32
-  return location.slot != 0 && location.shown == location.layerPath ? location.layerPath
-                                                                    : FromPath(location.realPath);
-#else
-  return location.realPath.empty() ? location.layerPath : FromPath(location.realPath);
+#ifndef _WIN32
+  if (location.shown == location.layerPath && !location.realPath.empty()) {
+    return FromPath(location.realPath);
+  }
 #endif
+  return location.shown;
 }
 
 // The text of --from: the file, or standard input for "-"; nullopt with
