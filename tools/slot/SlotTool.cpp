@@ -1,6 +1,7 @@
 #include "tools/slot/SlotTool.h"
 
 #include <exception>
+#include <iostream>
 
 #include "tools/slot/Arguments.h"
 #include "tools/slot/Commands.h"
@@ -9,6 +10,11 @@
 namespace slot {
 
 int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return RunSlotTool(args, std::cin, out, err);
+}
+
+int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
   try {
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
@@ -25,7 +31,7 @@ int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::os
       case Command::Show:
         return ShowSlots(call, out, err);
       case Command::Write:
-        return WriteSlot(call, out, err);
+        return WriteSlot(call, in, out, err);
       case Command::Copy:
         return CopySlots(call, out, err);
       case Command::Check:
