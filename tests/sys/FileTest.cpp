@@ -478,10 +478,16 @@ TEST_F(FileTest, FolderSwappedForALinkMidSaveCannotRedirectIt) {
   std::atomic<bool> stop{false};
   std::thread swapper([&] {
     const std::string a = (stick() / "shared").string(), b = (stick() / "link").string();
-    while (!stop) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    while (!stop) {
+      ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+      std::this_thread::yield();
+    }
   });
+  // Until some saves went through the swaps, refused ones aside.
   int saved = 0;
-  for (int i = 0; i < 400; ++i) saved += Save("E:\\shared\\Config1.ini") == Stop::none;
+  for (int i = 0; i < 4000 && saved < 50; ++i) {
+    saved += Save("E:\\shared\\Config1.ini") == Stop::none;
+  }
   stop = true;
   swapper.join();
   EXPECT_TRUE(systest::ListFolder(target).empty()) << "saves redirected";
