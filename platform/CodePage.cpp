@@ -57,20 +57,6 @@ std::optional<char32_t> DecodeAt(std::string_view text, std::size_t pos, std::si
   return c;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  const auto put = [&](char32_t bits) { out.push_back(static_cast<char>(bits)); };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | (c >> 6));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xE0 | (c >> 12));  // every character of the code page is in the BMP
-    put(0x80 | ((c >> 6) & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string ToCodePage(std::string_view utf8) {
@@ -91,6 +77,30 @@ std::string FromCodePage(std::string_view bytes) {
   out.reserve(bytes.size() * 2);
   for (const char b : bytes) AppendUtf8(out, CharOfByte(static_cast<unsigned char>(b)));
   return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  const auto put = [&](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+}
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
+  std::size_t length = 0;
+  return pos < text.size() && DecodeAt(text, pos, &length) ? length : 0;
 }
 
 bool IsValidUtf8(std::string_view text) {

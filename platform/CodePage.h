@@ -3,6 +3,7 @@
 // in it, so a file written here is byte for byte the one written there.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,10 @@ std::string FromCodePage(std::string_view bytes);
 // Whether text is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
+
+// The length of the well-formed UTF-8 sequence at text[pos]; 0 when the
+// bytes there start none (a stray byte, an overlong form, a surrogate).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+
+// Appends the UTF-8 form of a code point (up to U+10FFFF, no surrogate).
+void AppendUtf8(std::string& out, char32_t c);

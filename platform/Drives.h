@@ -59,9 +59,10 @@ class DriveSnapshot {
   std::unique_ptr<State> m_state;
 };
 
-// While one lives, GetDriveTypeA, QueryVolumeLabel and QueryMountPoint
-// answer from its snapshot instead of taking a look each: for a program
-// that works from one look per run. Not nested.
+// While one lives, every DriveSnapshot made and GetDriveTypeA,
+// QueryVolumeLabel and QueryMountPoint answer from its look instead of
+// taking one each: for a program that works from one look per run. Not
+// nested.
 class DriveSnapshotPin {
  public:
   DriveSnapshotPin();

@@ -35,7 +35,7 @@ class CFileException : public std::exception {
     quotaExceeded = 17,   // the person's share of the medium is used up
   };
 
-  CFileException(int cause = none, long osError = -1, const char* fileName = nullptr);
+  explicit CFileException(int cause = none, long osError = -1, const char* fileName = nullptr);
 
   // The cause that fits a system error number.
   static int CauseOfError(int osError);

@@ -7,8 +7,10 @@
 #include "config/SlotFile.h"
 #include "platform/CodePage.h"
 #include "platform/File.h"
+#include "records/ControlTables.h"
+#include "records/LoadRule.h"
+#include "records/SlotMessages.h"
 #include "res/resource.h"
-#include "ui/ControlTables.h"
 #include "ui/Ravik1Dlg.h"
 #include "ui/SlotButtons.h"
 
@@ -21,18 +23,12 @@ int SlotOfButton(UINT id, bool save) {
   return 0;
 }
 
-std::string Quoted(int slot) {
-  return "Datei '" + ConfigSlotFileName(slot) + "'";
-}
-
 std::string NotCreated(int slot) {
-  return Quoted(slot) +
-         " konnte nicht erstellt werden!\nLaufwerk gewählt? Schreibschutz vorhanden?";
+  return SlotNotCreated(ConfigSlotFileName(slot));
 }
 
 std::string NotRead(int slot) {
-  return Quoted(slot) +
-         " konnte nicht gelesen werden!\nLaufwerk gewählt? Leseberechtigung vorhanden?";
+  return SlotNotRead(ConfigSlotFileName(slot));
 }
 
 }  // namespace
@@ -62,20 +58,8 @@ void CRavik1Dlg::SaveConfigSlot(int slot) {
       MessageBox(NotCreated(slot), "Fehler", MB_ICONERROR);
     }
   } catch (const CFileException& failure) {
-    if (failure.m_replaced) {
-      // The new file stands in the old one's place, but the stick has not
-      // confirmed it: the old file is gone, so the person must not be told
-      // it is still there.
-      MessageBox(Quoted(slot) + " wurde ersetzt, aber nicht sicher gespeichert!\n" +
-                     failure.Reason() + "\nBitte den Stick prüfen und erneut speichern.",
-                 "Fehler", MB_ICONERROR);
-    } else {
-      // The slot file is replaced only once the new one is safely written.
-      MessageBox(Quoted(slot) + " konnte nicht geschrieben werden!\n" + failure.Reason() +
-                     (failure.m_noOldFile ? "\nEs wurde keine Datei angelegt."
-                                          : "\nDie bisherige Datei ist unverändert."),
-                 "Fehler", MB_ICONERROR);
-    }
+    MessageBox(SlotWriteFailed(ConfigSlotFileName(slot), failure, "speichern"), "Fehler",
+               MB_ICONERROR);
   }
 }
 
@@ -92,9 +76,9 @@ void CRavik1Dlg::LoadConfigSlot(int slot) {
   try {
     read = ReadSlotFile(path);
   } catch (const CFileException& failure) {
-    MessageBox(Quoted(slot) + " konnte nicht gelesen werden!\n" + failure.Reason() +
-                   "\nDie Einstellungen sind unverändert.",
-               "Fehler", MB_ICONERROR);
+    MessageBox(
+        SlotReadFailed(ConfigSlotFileName(slot), failure) + "\nDie Einstellungen sind unverändert.",
+        "Fehler", MB_ICONERROR);
     return;
   }
   if (read.status == SlotReadStatus::OpenFailed) {
@@ -105,62 +89,47 @@ void CRavik1Dlg::LoadConfigSlot(int slot) {
   if (read.status == SlotReadStatus::TooShort) return;
 
   const DecodedConfig record = DecodeConfigRecord(read.record);
-  m_settings.dataBitsCode = record.dataBitsCode;
-  m_settings.modeCode = record.modeCode;
-  m_settings.stopBitsCode = record.stopBitsCode;
-  m_settings.parityCode = record.parityCode;
+  const SlotLoad load = LoadSlotRecord(m_settings, record);
+  m_settings = load.settings;
 
-  if (record.modeCode == kModeRecord) {
-    m_settings.baudCode = record.baudCode;
+  if (load.mode == LoadedMode::Record) {
     SetCheck(IDC_MODE_RECORD, BST_CHECKED);
     SetCheck(IDC_MODE_PLAY, BST_UNCHECKED);
     EnablePlayControls(FALSE);
     EnableBaudRadios(TRUE);
-  } else if (record.modeCode == kModePlay || record.modeCode == kModePlayDeviceBaud) {
-    m_settings.repeatCount = record.repeatCount;
+  } else if (load.takesPlayback) {
     GetDlgItem(IDC_PLAYFILE)->SetWindowText(FromCodePage(record.name));
-    if (record.modeCode == kModePlay) {
-      m_settings.baudCode = record.baudCode;
-      SetCheck(IDC_DEVICE_BAUD, BST_UNCHECKED);
-      EnableBaudRadios(TRUE);
-    } else {
-      // The logger sets the rate itself: the window keeps its own.
-      SetCheck(IDC_DEVICE_BAUD, BST_CHECKED);
-      EnableBaudRadios(FALSE);
-    }
+    const bool deviceBaud = load.mode == LoadedMode::PlayDeviceBaud;
+    // With the rate set on the logger the window keeps its own.
+    SetCheck(IDC_DEVICE_BAUD, deviceBaud ? BST_CHECKED : BST_UNCHECKED);
+    EnableBaudRadios(deviceBaud ? FALSE : TRUE);
     SetCheck(IDC_MODE_RECORD, BST_UNCHECKED);
     SetCheck(IDC_MODE_PLAY, BST_CHECKED);
     EnablePlayControls(TRUE);
 
-    if (m_settings.repeatCount == kRepeatOnce) {
-      Enable(IDC_REPEAT_VALUE, FALSE);
-      CheckRepeatRadio(IDC_REPEAT_ONCE);
-    } else if (m_settings.repeatCount >= kRepeatEndless) {
-      Enable(IDC_REPEAT_VALUE, FALSE);
-      CheckRepeatRadio(IDC_REPEAT_ENDLESS);
-    } else {
+    const int repeatRadio = RepeatRadioShown(m_settings.repeatCount);
+    if (repeatRadio == IDC_REPEAT_COUNT) {
       CString value;
       value.Format("%d", static_cast<int>(m_settings.repeatCount));
       GetDlgItem(IDC_REPEAT_VALUE)->SetWindowText(value);  // runs OnChangeRepeatValue
-      Enable(IDC_REPEAT_VALUE, TRUE);
-      CheckRepeatRadio(IDC_REPEAT_COUNT);
     }
+    Enable(IDC_REPEAT_VALUE, repeatRadio == IDC_REPEAT_COUNT ? TRUE : FALSE);
+    CheckRepeatRadio(repeatRadio);
   }
   // Any other mode byte is held as it is; the mode controls stay.
 
   ShowSettingsInRadioGroups();
 }
 
-// Codes outside the tables are held as they are and shown as the default
-// choice of their group.
+// Codes outside the tables are held as they are and shown as the start
+// value of their group.
 void CRavik1Dlg::ShowSettingsInRadioGroups() {
-  const auto show = [this](const auto& table, std::uint32_t code, int fallbackId) {
-    for (const auto& row : table) SetCheck(row.radioId, BST_UNCHECKED);
-    const auto* match = FindByCode(table, code);
-    SetCheck(match ? match->radioId : fallbackId, BST_CHECKED);
+  const auto show = [this](const auto& table, int shownId) {
+    for (const auto& row : table)
+      SetCheck(row.radioId, row.radioId == shownId ? BST_CHECKED : BST_UNCHECKED);
   };
-  show(kBaudRadios, m_settings.baudCode, IDC_BAUD_9600);
-  show(kDataBitsRadios, m_settings.dataBitsCode, IDC_DATABITS_8);
-  show(kStopBitsRadios, m_settings.stopBitsCode, IDC_STOPBITS_1);
-  show(kParityRadios, m_settings.parityCode, IDC_PARITY_NONE);
+  show(kBaudRadios, BaudRadioShown(m_settings.baudCode));
+  show(kDataBitsRadios, DataBitsRadioShown(m_settings.dataBitsCode));
+  show(kStopBitsRadios, StopBitsRadioShown(m_settings.stopBitsCode));
+  show(kParityRadios, ParityRadioShown(m_settings.parityCode));
 }

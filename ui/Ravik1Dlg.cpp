@@ -4,7 +4,7 @@
 
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
-#include "ui/ControlTables.h"
+#include "records/ControlTables.h"
 #include "ui/IconPlacement.h"
 #include "ui/SlotButtons.h"
 #include "ui/TimeFormat.h"

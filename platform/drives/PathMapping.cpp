@@ -96,3 +96,84 @@ MappedPath MapWindowsPath(std::string_view windowsPath, const VolumeSource& volu
 }
 
 }  // namespace platform::drives
+
+namespace platform::drives {
+namespace {
+
+char Folded(char c, bool ignoreCase) {
+  return ignoreCase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The names of a local path, empty ones skipped; false for "." or "..".
+bool LocalNames(std::string_view path, bool windowsForm, std::vector<std::string_view>* names) {
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = pos;
+    while (end < path.size() && path[end] != '/' && !(windowsForm && path[end] == '\\')) ++end;
+    const std::string_view name = path.substr(pos, end - pos);
+    if (name == "." || name == "..") return false;
+    if (!name.empty()) names->push_back(name);
+    pos = end + 1;
+  }
+  return true;
+}
+
+// How many names of path the mount point's names make up; -1 when the
+// mount point does not hold path.
+long NamesWithin(const std::vector<std::string_view>& path,
+                 const std::vector<std::string_view>& mount, bool ignoreCase) {
+  if (mount.size() > path.size()) return -1;
+  for (std::size_t i = 0; i < mount.size(); ++i) {
+    if (mount[i].size() != path[i].size()) return -1;
+    for (std::size_t k = 0; k < mount[i].size(); ++k) {
+      if (Folded(mount[i][k], ignoreCase) != Folded(path[i][k], ignoreCase)) return -1;
+    }
+  }
+  return static_cast<long>(mount.size());
+}
+
+bool IsAbsolute(std::string_view path, bool windowsForm) {
+  if (!windowsForm) return !path.empty() && path.front() == '/';
+  return path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && IsSeparator(path[2]);
+}
+
+}  // namespace
+
+MappedPath WindowsPathOf(std::string_view localPath, const std::vector<DriveRoot>& drives,
+                         bool windowsForm) {
+  if (!IsAbsolute(localPath, windowsForm)) return {.path = {}, .root = {}, .error = EINVAL};
+  std::vector<std::string_view> names;
+  if (!LocalNames(localPath, windowsForm, &names)) return {.path = {}, .root = {}, .error = EINVAL};
+
+  const DriveRoot* best = nullptr;
+  long bestDepth = -1;
+  for (const DriveRoot& drive : drives) {
+    if (!IsAsciiLetter(drive.letter) || !IsAbsolute(drive.mountPoint, windowsForm)) continue;
+    std::vector<std::string_view> mountNames;
+    if (!LocalNames(drive.mountPoint, windowsForm, &mountNames)) continue;
+    const long depth = NamesWithin(names, mountNames, windowsForm);
+    if (depth > bestDepth) {
+      best = &drive;
+      bestDepth = depth;
+    }
+  }
+  if (!best) return {.path = {}, .root = {}, .error = ENOENT};
+
+  std::string path{Folded(best->letter, true), ':'};
+  for (std::size_t i = static_cast<std::size_t>(bestDepth); i < names.size(); ++i) {
+    if (!IsValidName(names[i]) || names[i].find('\\') != std::string_view::npos) {
+      return {.path = {}, .root = {}, .error = EINVAL};
+    }
+    path += '\\';
+    path += names[i];
+  }
+  if (path.size() == 2) path += '\\';
+  std::size_t length = 2;
+  for (std::size_t i = static_cast<std::size_t>(bestDepth); i < names.size(); ++i) {
+    length += 1 + ToCodePage(names[i]).size();
+  }
+  if (length >= kMaxPath) return {.path = {}, .root = {}, .error = ENAMETOOLONG};
+  return {.path = path, .root = {}, .error = 0};
+}
+
+}  // namespace platform::drives

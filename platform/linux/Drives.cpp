@@ -1,6 +1,8 @@
 // The layer's drive services over the mounted volumes.
 #include "platform/Drives.h"
 
+#include <memory>
+
 #include "platform/drives/DriveLetters.h"
 #include "platform/drives/VolumeLabel.h"
 #include "platform/linux/SystemVolumes.h"
@@ -11,6 +13,10 @@ struct DriveSnapshot::State {
 };
 
 DriveSnapshot::DriveSnapshot() {
+  if (const DriveSnapshot* pinned = PinnedDriveSnapshot()) {
+    m_state = std::make_unique<State>(*pinned->m_state);  // the run's one look
+    return;
+  }
   const platform::drives::VolumeSource& volumes = platform::sys::CurrentVolumeSource();
   m_state.reset(new State{volumes, platform::drives::DriveTable(volumes)});
 }

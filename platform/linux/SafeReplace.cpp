@@ -263,7 +263,12 @@ int SafeReplace::Write(const void* buffer, std::size_t count) {
 }
 
 SafeReplace::Outcome SafeReplace::Commit() {
-  if (m_way == Way::inPlace) return RewriteInPlace(m_fellBack ? ENOSPC : 0);
+  if (m_way == Way::inPlace) {
+    if (!m_fellBack && static_cast<std::size_t>(m_old.info.st_size) != m_content.size()) {
+      return SwapInNewFile();
+    }
+    return RewriteInPlace(m_fellBack ? ENOSPC : 0);
+  }
   if (m_fd.Get() < 0) return {EBADF};
   const int folder = m_file.folder.Get();
 
@@ -344,6 +349,52 @@ SafeReplace::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
     return {reason(failure), true};
   }
   if (Calls().close(m_fd.Release()) != 0) return {reason(errno), true};
+  return Verify(true);
+}
+
+// For an old file of another length on FAT and exFAT: the new file is
+// written whole and flushed under a temporary name, then renamed over the
+// old one and flushed again, the old file held open all along: FAT frees
+// an open file's clusters only when it is closed, so no entry ever names
+// a freed cluster. Then the old file is let go and its clusters freed.
+SafeReplace::Outcome SafeReplace::SwapInNewFile() {
+  const int folder = m_file.folder.Get();
+  UniqueFd fresh;
+  std::string temp;
+  for (int attempt = 0; fresh.Get() < 0; ++attempt) {
+    temp = TempName();
+    fresh = UniqueFd(Calls().create(folder, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fresh.Get() >= 0) break;
+    const int failure = errno;
+    if (failure == EEXIST && attempt < 100) continue;
+    // A full stick: the old file is rewritten where it lies after all.
+    if (IsNoSpace(failure)) return RewriteInPlace(failure);
+    m_fd.Reset();
+    return {failure};
+  }
+  ::flock(fresh.Get(), LOCK_EX | LOCK_NB);  // marks it as in use, see RemoveLeftovers
+  ::fchmod(fresh.Get(), m_old.info.st_mode & 0777);
+  const auto undo = [&](int failure) {
+    fresh.Reset();
+    ::unlinkat(folder, temp.c_str(), 0);
+    if (IsNoSpace(failure)) return RewriteInPlace(failure);
+    m_fd.Reset();
+    return Outcome{failure};
+  };
+  if (const int failure = WriteAll(fresh.Get(), m_content)) return undo(failure);
+  if (Calls().fsync(fresh.Get()) != 0) return undo(errno);
+  if (const int failure = FlushFolder(folder)) return undo(failure);
+  if (Calls().rename(folder, temp.c_str(), m_file.name.c_str()) != 0) return undo(errno);
+  // From here on the new file stands in the old one's place.
+  const auto failed = [&](int failure) {
+    m_fd.Reset();
+    return Outcome{failure, true};
+  };
+  if (Calls().fsync(fresh.Get()) != 0) return failed(errno);
+  if (const int failure = FlushFolder(folder)) return failed(failure);
+  if (Calls().close(m_fd.Release()) != 0) return failed(errno);
+  if (const int failure = FlushFolder(folder)) return failed(failure);
+  if (Calls().close(fresh.Release()) != 0) return failed(errno);
   return Verify(true);
 }
 

@@ -8,7 +8,10 @@
 //   new file is created and written. Either way the bytes and the cluster
 //   tables reach the medium (a flush of the folder) before the file's own
 //   flush writes its directory entry; a record lies in one sector, which
-//   the medium writes whole.
+//   the medium writes whole. An old file of another length cannot change
+//   its bytes and its size in one sector: the new file is written whole
+//   beside it and renamed over it while the old file is held open, so
+//   that its clusters are freed only once the new entry is on the medium.
 //   Their drivers write a renamed file's directory entry late and split a
 //   rename over several sectors, so a temporary file would leave moments
 //   in which the stick holds neither the old record nor the new one.
@@ -72,6 +75,7 @@ class SafeReplace {
 
   int OpenForRewrite();
   Outcome RewriteInPlace(int whyNotReplaced);
+  Outcome SwapInNewFile();
   Outcome Verify(bool replaced);
 
   Way m_way = Way::replace;

@@ -30,7 +30,7 @@
 
 #include "../ui/MainWindowFixture.h"
 #include "config/CodeTables.h"
-#include "ui/ControlTables.h"
+#include "records/ControlTables.h"
 
 namespace faults {
 

@@ -5,10 +5,10 @@
 MEDIA_PACKAGES=(
   qemu-system-x86 linux-image-amd64 kmod cpio busybox-static
   mtools dosfstools exfatprogs
-  udev dbus-daemon udisks2 xclip
+  udev dbus-daemon udisks2 xclip dmsetup
 )
 
-readonly WORK=$ROOT/build/media
+readonly WORK=${MEDIA_WORK:-$ROOT/build/media}
 readonly RUN=$WORK/run
 readonly GUEST_RAM_MB=1024
 readonly BOOT_TIMEOUT_S=180

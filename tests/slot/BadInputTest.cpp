@@ -69,10 +69,10 @@ TEST_F(SlotToolTest, BadInputsSayWhyAndChangeNothing) {
       {"missing drive shown", Args({"show", "Q:"}), 1, "Laufwerk Q: gibt es nicht."},
       {"drive with another label", Args({"write", "D: LOGGER", "--slot", "1"}), 1,
        "Laufwerk D: heißt 'STICK', nicht 'LOGGER'."},
-      {"drive without a label given one", Args({"write", "E: LOGGER", "--slot", "1"}), 1,
-       "Laufwerk E: hat keinen Namen, angegeben war 'LOGGER'."},
+      {"drive without a label", Args({"write", "E: LOGGER", "--slot", "1"}), 1,
+       "Laufwerk E: hat keine Bezeichnung, nicht 'LOGGER'."},
       {"drive with a label given none", Args({"write", "D: ", "--slot", "1"}), 1,
-       "Laufwerk D: heißt 'STICK', angegeben war ein Laufwerk ohne Namen."},
+       "Laufwerk D: heißt 'STICK', angegeben war eines ohne Bezeichnung."},
       {"missing folder",
        [](SlotToolTest& t) {
          return std::vector<std::string>{"write", (t.root / "nowhere").string(), "--slot", "1"};
@@ -109,6 +109,11 @@ TEST_F(SlotToolTest, BadInputsSayWhyAndChangeNothing) {
          return std::vector<std::string>{"check", "E:"};
        },
        1, ""},
+      {"copy from a slot file",
+       [](SlotToolTest& t) {
+         return std::vector<std::string>{"copy", t.Slot('D', 2).string(), "E:"};
+       },
+       1, "Die Quelle '"},
       {"copy of a missing slot", Args({"copy", "E:", "D:", "--slot", "2"}), 1,
        "Datei 'Config2.ini' gibt es nicht; nichts kopiert."},
   };
@@ -140,6 +145,7 @@ TEST_F(SlotToolTest, BadInputsSayWhyAndChangeNothing) {
 
 TEST_F(SlotToolTest, ShortAndLongSlotFilesAreShownForWhatTheyAre) {
   WriteFile(Slot('D', 1), {});
+  WriteFile(Slot('D', 3), {0x04});
   Bytes longFile = kPlayLog;
   longFile.resize(1000000, 0xAA);
   WriteFile(Slot('D', 2), longFile);
@@ -147,6 +153,7 @@ TEST_F(SlotToolTest, ShortAndLongSlotFilesAreShownForWhatTheyAre) {
   EXPECT_EQ(shown.status, 0) << shown.err;
   EXPECT_THAT(shown.out, HasSubstr("D:\\Config1.ini: zu kurz (0 Bytes, ein Datensatz hat 19); "
                                    "das Fenster lädt sie nicht\n"));
+  EXPECT_THAT(shown.out, HasSubstr("D:\\Config3.ini: zu kurz (1 Byte, ein Datensatz hat 19)"));
   EXPECT_THAT(shown.out, HasSubstr("D:\\Config2.ini: vorhanden (1000000 Bytes; es zählen die "
                                    "ersten 19)\n  Baudrate (bit/s)       : 115.200"));
 }

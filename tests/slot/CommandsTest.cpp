@@ -1,8 +1,18 @@
 // ravik1-slot's commands through its entry point: the records it writes,
 // what it shows of them, copying and checking.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 
 #include "SlotToolFixture.h"
+#include "tools/slot/Json.h"
+
+namespace slot {
+// Failures show the value as the tool prints it.
+void PrintTo(const Json& json, std::ostream* out) {
+  *out << json.Dump();
+}
+}  // namespace slot
 
 namespace slottest {
 namespace {
@@ -74,6 +84,61 @@ TEST_F(SlotToolTest, FolderAndFileTargetsReachTheSameSlots) {
   EXPECT_EQ(ReadFile(Slot('E', 1)), kDefaults);
 }
 
+// Whatever the window's drive box takes names the drive, and a slot file
+// written the Windows way names that slot, in any case; every path show
+// prints names its slot again.
+TEST_F(SlotToolTest, TargetsMeanWhatTheWindowMakesOfThem) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('D', 3), kDefaults);
+  const RunResult drive = RunTool({"show", "D:"});
+  ASSERT_EQ(drive.status, 0) << drive.err;
+  const struct {
+    std::string target;
+    std::string out;  // empty: all of D:
+  } cases[] = {
+      {"d:", ""},
+      {"D:\\", ""},
+      {"D:/", ""},
+#ifndef _WIN32
+      {"D:\\DATEN", ""},  // on Windows a path, as there
+#endif
+      {"D:STICK", ""},
+      {"D: STICK", ""},
+      {"D:\\Config1.ini", "D:\\Config1.ini: vorhanden\n"},
+      {"d:\\CONFIG1.INI", "D:\\Config1.ini: vorhanden\n"},
+      {"D:/config3.ini", "D:\\Config3.ini: vorhanden\n"},
+      {"D:Config2.ini", "D:\\Config2.ini: fehlt\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult shown = RunTool({"show", c.target});
+    EXPECT_EQ(shown.status, 0) << c.target << shown.err;
+    if (c.out.empty()) {
+      EXPECT_EQ(shown.out, drive.out) << c.target;
+    } else {
+      EXPECT_THAT(shown.out, ::testing::StartsWith(c.out)) << c.target;
+    }
+  }
+
+  // Pasted back: each path printed, for a drive and for a folder.
+  for (const std::string& target : {std::string("D:"), Folder('D')}) {
+    std::istringstream lines(RunTool({"show", target}).out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(" ")) continue;
+      const std::string path = line.substr(0, line.rfind(": "));
+      const RunResult again = RunTool({"show", path});
+      EXPECT_THAT(again.out, ::testing::StartsWith(line + "\n")) << path << again.err;
+    }
+  }
+
+  // write and copy take the drive, never a slot file in its place.
+  EXPECT_EQ(RunTool({"write", "d:\\", "--slot", "2"}).status, 0);
+  EXPECT_EQ(ReadFile(Slot('D', 2)), kDefaults);
+  const RunResult file = RunTool({"write", "D:\\Config1.ini", "--slot", "2"});
+  EXPECT_EQ(file.status, 1);
+  EXPECT_THAT(file.err, HasSubstr("'D:\\Config1.ini' ist eine Slot-Datei; hier braucht es ein "
+                                  "Laufwerk (\"D:\") oder einen Ordner."));
+}
+
 TEST_F(SlotToolTest, CodesOutsideTheTablesAreNamedWithWhatTheWindowShows) {
   // Data bits 1, parity 5, baud code 5 in play mode, and an escape
   // character in the name that must not reach the terminal.
@@ -89,15 +154,55 @@ TEST_F(SlotToolTest, CodesOutsideTheTablesAreNamedWithWhatTheWindowShows) {
                                   "\"keine (none)\"\n"));
   EXPECT_THAT(text.out, HasSubstr("Wiedergabedatei        : \"A\\x1BB\"\n"));
   EXPECT_THAT(text.out, HasSubstr("Anzahl der Wiedergaben : 0\n"));
+}
 
+slot::Json Parsed(const std::string& text) {
+  std::string error;
+  std::optional<slot::Json> json = slot::ParseJson(text, &error);
+  EXPECT_TRUE(json) << error << "\n" << text;
+  return json.value_or(slot::Json());
+}
+
+// The whole of --json, parsed: a present record, one with codes outside the
+// tables and a control character in its name, a missing slot.
+TEST_F(SlotToolTest, ShowJsonGivesOneObjectPerSlot) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('D', 2), {0x00, 0x05, 0x01, 0x00, 0x05, 0x04, 'A', 0x1B, 'B', 0x01, 0x01, 0x01,
+                           0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x00});
   const RunResult json = RunTool({"show", "--json", "D:"});
-  EXPECT_EQ(json.status, 0);
-  EXPECT_THAT(json.out, HasSubstr("\"dataBits\": {\n      \"code\": 1,\n      \"known\": false,\n"
-                                  "      \"text\": \"unbekannt (0x01)\",\n"
-                                  "      \"windowShows\": \"8\"\n    }"));
-  EXPECT_THAT(json.out, HasSubstr("\"text\": \"A\\u001BB\""));
-  EXPECT_THAT(json.out, HasSubstr("\"status\": \"missing\""));
-  EXPECT_THAT(json.out, HasSubstr("\"bytes\": \"00 05 01 00 05 04 41 1B 42 01"));
+  EXPECT_EQ(json.status, 0) << json.err;
+  std::string expected = R"json([
+    {"target": "D:", "slot": 1, "path": PATH1, "status": "present", "length": 19,
+     "baud": {"code": 1152, "known": true, "text": "115.200"},
+     "dataBits": {"code": 6, "known": true, "text": "8"},
+     "stopBits": {"code": 0, "known": true, "text": "1"},
+     "parity": {"code": 0, "known": true, "text": "keine (none)"},
+     "mode": {"code": 4, "known": true, "text": "Wiedergabe (Play)"},
+     "name": {"known": true, "text": "LOG.TXT"},
+     "repeat": {"code": 5, "known": true, "text": "5"},
+     "bytes": "04 80 06 00 00 04 4C 4F 47 2E 54 58 54 01 01 01 01 01 05"},
+    {"target": "D:", "slot": 2, "path": PATH2, "status": "present", "length": 19,
+     "baud": {"code": 5, "known": false, "text": "unbekannt (0x0005)", "windowShows": "9600"},
+     "dataBits": {"code": 1, "known": false, "text": "unbekannt (0x01)", "windowShows": "8"},
+     "stopBits": {"code": 0, "known": true, "text": "1"},
+     "parity": {"code": 5, "known": false, "text": "unbekannt (0x05)",
+                "windowShows": "keine (none)"},
+     "mode": {"code": 4, "known": true, "text": "Wiedergabe (Play)"},
+     "name": {"known": true, "text": "A\u001BB"},
+     "repeat": {"code": 0, "known": true, "text": "0"},
+     "bytes": "00 05 01 00 05 04 41 1B 42 01 01 01 01 01 01 01 01 01 00"},
+    {"target": "D:", "slot": 3, "path": PATH3, "status": "missing"}
+  ])json";
+  for (int slot = 1; slot <= 3; ++slot) {
+    const std::string token = "PATH" + std::to_string(slot);
+#ifdef _WIN32
+    const std::string path = "D:\\Config" + std::to_string(slot) + ".ini";
+#else
+    const std::string path = Slot('D', slot).string();  // the path this machine opens
+#endif
+    expected.replace(expected.find(token), token.size(), slot::JsonString(path));
+  }
+  EXPECT_EQ(Parsed(json.out), Parsed(expected));
 }
 
 TEST_F(SlotToolTest, ModeOutsideTheTableLeavesTheWindowsModeAndBaud) {
@@ -135,9 +240,65 @@ TEST_F(SlotToolTest, CopyTakesEveryPresentSlotByteForByte) {
   EXPECT_EQ(ReadFile(Slot('E', 2)), kPlayLog);
 }
 
+// Every slot has its line: a slot that fails to write stops none after
+// it, and one the source lacks is named, kept, or with --exact removed
+// once the copies stand.
+TEST_F(SlotToolTest, CopySaysWhatBecameOfEverySlot) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('D', 2), kDefaults);
+  WriteFile(Slot('D', 3), kDeviceBaudEndless);
+  fs::create_directory(Slot('E', 2));  // a folder where slot 2 goes
+  const std::string e = Folder('E') + (fs::path::preferred_separator == '/' ? "/" : "\\");
+  const RunResult blocked = RunTool({"copy", "D:", Folder('E')});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.out, "D:\\Config1.ini nach " + e + "Config1.ini kopiert\n" +
+                             "D:\\Config2.ini nach " + e + "Config2.ini: fehlgeschlagen\n" +
+                             "D:\\Config3.ini nach " + e + "Config3.ini kopiert\n");
+  EXPECT_THAT(blocked.err, HasSubstr("Datei 'Config2.ini' konnte nicht erstellt werden!\nEin "
+                                     "Ordner trägt ihren Namen."));
+  EXPECT_EQ(ReadFile(Slot('E', 3)), kDeviceBaudEndless);
+
+  // E: has all three now; D: keeps only slot 1.
+  fs::remove(Slot('E', 2));
+  WriteFile(Slot('E', 2), kDefaults);
+  fs::remove(Slot('D', 2));
+  fs::remove(Slot('D', 3));
+  // Folder targets: their paths are this machine's, on Windows too.
+  const RunResult kept = RunTool({"copy", "D:", Folder('E')});
+  EXPECT_EQ(kept.status, 0) << kept.err;
+  EXPECT_EQ(kept.out, "D:\\Config1.ini nach " + e + "Config1.ini kopiert\n" +
+                          "D:\\Config2.ini gibt es nicht auf der Quelle; " + e +
+                          "Config2.ini bleibt, wie es ist\n" +
+                          "D:\\Config3.ini gibt es nicht auf der Quelle; " + e +
+                          "Config3.ini bleibt, wie es ist\n");
+  EXPECT_TRUE(fs::exists(Slot('E', 2)));
+
+  fs::remove(Slot('E', 3));
+  const RunResult exact = RunTool({"copy", "--exact", "D:", Folder('E')});
+  EXPECT_EQ(exact.status, 0) << exact.err;
+  EXPECT_EQ(exact.out, "D:\\Config1.ini nach " + e + "Config1.ini kopiert\n" +
+                           "D:\\Config2.ini gibt es nicht auf der Quelle; " + e +
+                           "Config2.ini entfernt\n" +
+                           "D:\\Config3.ini gibt es nicht auf der Quelle; " + e +
+                           "Config3.ini gibt es auch nicht\n");
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kPlayLog);
+  EXPECT_FALSE(fs::exists(Slot('E', 2)));
+
+  // A copy that fails removes nothing.
+  WriteFile(Slot('E', 2), kDefaults);
+  ::chmod(Slot('E', 1).string().c_str(), 0444);
+  const RunResult readOnly = RunTool({"copy", "--exact", "D:", Folder('E')});
+  ::chmod(Slot('E', 1).string().c_str(), 0644);
+  EXPECT_EQ(readOnly.status, 1);
+  EXPECT_THAT(readOnly.out,
+              HasSubstr(e + "Config2.ini nicht entfernt, da ein Slot nicht kopiert wurde\n"));
+  EXPECT_EQ(ReadFile(Slot('E', 2)), kDefaults);
+}
+
 TEST_F(SlotToolTest, CheckPassesOnlyKnownCodes) {
   WriteFile(Slot('D', 1), kPlayLog);
-  WriteFile(Slot('D', 2), kDeviceBaudEndless);
+  WriteFile(Slot('D', 2), kDefaults);
+  WriteFile(root / "d" / "LOG.TXT", {});
   const RunResult good = RunTool({"check", "D:"});
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(good.out,
@@ -157,6 +318,64 @@ TEST_F(SlotToolTest, CheckPassesOnlyKnownCodes) {
   const RunResult empty = RunTool({"check", "E:"});
   EXPECT_EQ(empty.status, 1) << "an empty stick is not a checked one";
   EXPECT_THAT(empty.err, HasSubstr("In 'E:' gibt es keine Slot-Datei."));
+}
+
+// On a stick, a slot that plays needs its playback file in the root, found
+// as FAT finds names (without regard to case), and a name the logger reads
+// as 8.3; record mode needs neither, and a mailed slot file has no stick.
+TEST_F(SlotToolTest, CheckLooksForThePlaybackFileOnTheStick) {
+  const auto play = [](std::string_view name, std::uint8_t mode = 0x04) {
+    Bytes bytes = kPlayLog;
+    bytes[5] = mode;
+    for (std::size_t i = 0; i < 12; ++i) {
+      bytes[6 + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0x01;
+    }
+    return bytes;
+  };
+  fs::create_directory(root / "e" / "DIR.TXT");
+  WriteFile(root / "e" / "sub.txt", {});
+  fs::create_directory(root / "e" / "deep");
+  WriteFile(root / "e" / "deep" / "DEEP.TXT", {});
+  WriteFile(root / "e" / fs::path(u8"\u00e4rger.txt"), {});
+  WriteFile(root / "e" / "ABCDEFGHI.TX", {});
+  const struct {
+    const char* name;
+    Bytes record;
+    std::vector<std::string> kinds;  // empty: the slot passes
+  } cases[] = {
+      {"other case", play("SUB.TXT"), {}},
+      // Found, though the rules allow no umlaut.
+      {"umlaut in the other case", play("\xC4RGER.TXT", 0x44), {"play-file-not-8.3"}},
+      {"a folder of the name", play("DIR.TXT"), {"play-file-missing"}},
+      {"only in a folder below", play("DEEP.TXT"), {"play-file-missing"}},
+      {"not there", play("LOG.TXT"), {"play-file-missing"}},
+      {"no name", play(""), {"play-file-missing"}},
+      {"not 8.3", play("ABCDEFGHI.TX"), {"play-file-not-8.3"}},
+      {"record mode", play("LOG.TXT", 0x03), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Slot('E', 1), c.record);
+    const RunResult text = RunTool({"check", "E:"});
+    EXPECT_EQ(text.status, c.kinds.empty() ? 0 : 1) << text.out;
+    const RunResult json = RunTool({"check", "--json", "E:"});
+    EXPECT_EQ(json.status, text.status);
+    std::string error;
+    const std::optional<slot::Json> parsed = slot::ParseJson(json.out, &error);
+    ASSERT_TRUE(parsed) << error;
+    const slot::Json& first = parsed->AsArray()->front();
+    EXPECT_EQ(*first.Find("ok")->AsBool(), c.kinds.empty());
+    std::vector<std::string> kinds;
+    for (const slot::Json& finding : *first.Find("findings")->AsArray()) {
+      kinds.push_back(*finding.Find("kind")->AsString());
+    }
+    EXPECT_EQ(kinds, c.kinds);
+  }
+  WriteFile(Slot('E', 1), play("LOG.TXT"));
+  EXPECT_THAT(RunTool({"check", "E:"}).out,
+              HasSubstr("E:\\Config1.ini: Wiedergabedatei fehlt\n  Die Wiedergabedatei "
+                        "\"LOG.TXT\" liegt nicht im Wurzelordner von 'E:'.\n"));
+  EXPECT_EQ(RunTool({"check", Slot('E', 1).string()}).status, 0) << "a file alone has no stick";
 }
 
 TEST_F(SlotToolTest, DrivesAsTheDriveBoxOffersThem) {

@@ -34,6 +34,7 @@ expected='04 80 06 00 00 04 4c 4f 47 2e 54 58 54 01 01 01 01 01 05'
 "${run[@]}" show "$folder" | text | tr -d '\r' > "$work/show.txt"
 grep -q '^  Parität                : keine (none)$' "$work/show.txt" || fail "show: $(cat "$work/show.txt")"
 grep -q '^  Betriebsmodus          : Wiedergabe (Play)$' "$work/show.txt" || fail "show lacks the mode"
+: > "$work/LOG.TXT"  # the playback file the slot names, beside it
 "${run[@]}" check "$folder" > /dev/null || fail "check failed"
 
 status=0

@@ -478,10 +478,16 @@ TEST_F(FileTest, FolderSwappedForALinkMidSaveCannotRedirectIt) {
   std::atomic<bool> stop{false};
   std::thread swapper([&] {
     const std::string a = (stick() / "shared").string(), b = (stick() / "link").string();
-    while (!stop) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    while (!stop) {
+      ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+      std::this_thread::yield();
+    }
   });
+  // Until some saves went through the swaps, refused ones aside.
   int saved = 0;
-  for (int i = 0; i < 400; ++i) saved += Save("E:\\shared\\Config1.ini") == Stop::none;
+  for (int i = 0; i < 4000 && saved < 50; ++i) {
+    saved += Save("E:\\shared\\Config1.ini") == Stop::none;
+  }
   stop = true;
   swapper.join();
   EXPECT_TRUE(systest::ListFolder(target).empty()) << "saves redirected";
@@ -570,20 +576,21 @@ TEST_F(FileTest, ReadBackThatDiffersFailsTheSave) {
   }
 }
 
-// On FAT and exFAT a rename is not safe against a pulled stick: an
-// existing slot file is rewritten where it lies, a new one made directly,
-// and no temporary file ever appears.
+// On FAT and exFAT a rename is not safe against a pulled stick: a slot
+// file of a record's length is rewritten where it lies, one of another
+// length swapped for a new file written whole, a new one made directly;
+// no temporary file is left.
 TEST_F(FileTest, FatRewritesTheSlotFileInPlace) {
   for (const unsigned long magic : {static_cast<unsigned long>(MSDOS_SUPER_MAGIC), 0x2011BAB0UL}) {
     SCOPED_TRACE(magic);
     const ScopedFileSystemMagic fileSystem(magic);
-    for (const std::string& old : {OldContent(), std::string(19, 'o'), std::string("short")}) {
+    for (const std::string& old : {std::string(19, 'o'), OldContent(), std::string("short")}) {
       systest::WriteBytes(slot(), old);
       fs::permissions(slot(), fs::perms(0640));
       const ino_t inode = InodeOf(slot());
       ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
       EXPECT_EQ(systest::ReadBytes(slot()), kRecord);
-      EXPECT_EQ(InodeOf(slot()), inode);
+      EXPECT_EQ(InodeOf(slot()) == inode, old.size() == kRecord.size()) << old.size();
       EXPECT_EQ(ModeOf(slot()), 0640u);
       EXPECT_EQ(systest::ListFolder(stick()), std::set<std::string>{"Config1.ini"});
     }
@@ -598,49 +605,59 @@ TEST_F(FileTest, FatRewritesTheSlotFileInPlace) {
 
 // On FAT, a failure before the first byte is written keeps the old file;
 // after it, the person is told that the file has changed. A new file that
-// fails is taken away again.
+// fails is taken away again, as is the new file of a swap that fails
+// before its rename.
 TEST_F(FileTest, FatFailuresSayWhatIsOnTheStick) {
   const ScopedFileSystemMagic fat(MSDOS_SUPER_MAGIC);
+  const std::string record(19, 'o');
   struct Case {
     const char* what;
-    bool old;
+    std::string old;  // empty: no slot file before
     SysCall call;
     int error;
+    int skip;
     Stop stop;
     bool replaced;
   };
   const Case cases[] = {
-      {"old file will not open", true, SysCall::open, EROFS, Stop::open, false},
-      {"nothing written", true, SysCall::write, EIO, Stop::close, false},
-      {"flush fails", true, SysCall::fsync, EIO, Stop::close, true},
-      {"no room for a new file", false, SysCall::create, ENOSPC, Stop::open, false},
-      {"new file not written", false, SysCall::write, ENOSPC, Stop::write, false},
-      {"new file not flushed", false, SysCall::fsync, EIO, Stop::close, false},
-      {"folder not flushed", false, SysCall::fsync, EROFS, Stop::close, false},
+      {"old file will not open", record, SysCall::open, EROFS, 0, Stop::open, false},
+      {"nothing written", record, SysCall::write, EIO, 0, Stop::close, false},
+      {"flush fails", record, SysCall::fsync, EIO, 0, Stop::close, true},
+      {"no room for a new file", "", SysCall::create, ENOSPC, 0, Stop::open, false},
+      {"new file not written", "", SysCall::write, ENOSPC, 0, Stop::write, false},
+      {"new file not flushed", "", SysCall::fsync, EIO, 0, Stop::close, false},
+      {"folder not flushed", "", SysCall::fsync, EROFS, 1, Stop::close, false},
+      {"swap: new file not written", OldContent(), SysCall::write, EIO, 0, Stop::close, false},
+      {"swap: rename fails", OldContent(), SysCall::rename, EIO, 0, Stop::close, false},
+      {"swap: not flushed after the rename", OldContent(), SysCall::fsync, EIO, 2, Stop::close,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(stick());
     fs::create_directory(stick());
-    if (c.old) systest::WriteBytes(slot(), OldContent());
+    if (!c.old.empty()) systest::WriteBytes(slot(), c.old);
     CFileException raised;
     {
-      const ScopedFault fault(c.call, c.error, std::string(c.what) == "folder not flushed");
+      const ScopedFault fault(c.call, c.error, c.skip);
       EXPECT_EQ(Save("E:\\Config1.ini", &raised), c.stop);
     }
+    const std::set<std::string> listing = systest::ListFolder(stick());
     if (c.stop == Stop::open) {
-      EXPECT_EQ(systest::ListFolder(stick()).size(), c.old ? 1u : 0u);
+      EXPECT_EQ(listing.size(), c.old.empty() ? 0u : 1u);
       continue;
     }
     EXPECT_EQ(raised.m_cause, CFileException::CauseOfError(c.error));
     EXPECT_EQ(raised.m_replaced, c.replaced);
-    EXPECT_EQ(raised.m_noOldFile, !c.old);
-    if (c.old && !c.replaced) {
-      EXPECT_EQ(systest::ReadBytes(slot()), OldContent());
+    EXPECT_EQ(raised.m_noOldFile, c.old.empty());
+    if (!c.old.empty() && !c.replaced) {
+      EXPECT_EQ(systest::ReadBytes(slot()), c.old);
     }
-    if (!c.old) {
-      EXPECT_TRUE(systest::ListFolder(stick()).empty());
+    if (c.replaced) {
+      EXPECT_EQ(systest::ReadBytes(slot()), kRecord);
     }
+    EXPECT_EQ(listing, c.old.empty() ? std::set<std::string>{}
+                                     : std::set<std::string>{"Config1.ini"});
   }
 }
 

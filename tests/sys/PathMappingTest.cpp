@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/testing/FakeVolumes.h"
 
@@ -64,6 +65,36 @@ TEST(PathMapping, WindowsPathsOntoMountPoints) {
     }
     EXPECT_EQ(mapped.error, c.error) << c.windows;
   }
+}
+
+// A folder of this machine named to the layer: the drive of the deepest
+// mount point that holds it, and only a path a Windows path can spell.
+TEST(PathMapping, LocalPathsBackToWindowsPaths) {
+  using platform::drives::DriveRoot;
+  using platform::drives::WindowsPathOf;
+  const std::vector<DriveRoot> drives = {
+      {'C', "/"}, {'D', "/media/a"}, {'E', "/media/a/inner"}, {'F', ""}};
+  struct Case {
+    std::string local;
+    std::string windows;  // empty: fails
+    int error = 0;
+  };
+  const Case cases[] = {
+      {"/media/a", "D:\\"},           {"/media/a/", "D:\\"},
+      {"/media/a/x//y", "D:\\x\\y"},  {"/media/a/inner/Config1.ini", "E:\\Config1.ini"},
+      {"/media/ab", "C:\\media\\ab"}, {"/", "C:\\"},
+      {"relative", "", EINVAL},       {"/media/a/../etc", "", EINVAL},
+      {"/media/a/./x", "", EINVAL},   {"/media/a/b\\c", "", EINVAL},
+      {"/media/a/what?", "", EINVAL}, {"/media/a/" + Repeat("x", 257), "", ENAMETOOLONG},
+  };
+  for (const Case& c : cases) {
+    const platform::drives::MappedPath mapped = WindowsPathOf(c.local, drives, false);
+    EXPECT_EQ(mapped.path, c.windows) << c.local;
+    EXPECT_EQ(mapped.error, c.error) << c.local;
+  }
+  EXPECT_EQ(WindowsPathOf("/srv", {{'D', "/media/a"}}, false).error, ENOENT);
+  EXPECT_EQ(WindowsPathOf("c:\\Users\\X", {{'C', "C:\\"}, {'D', "c:/users"}}, true).path, "D:\\X")
+      << "Windows names compare without regard to case";
 }
 
 }  // namespace

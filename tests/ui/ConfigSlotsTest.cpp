@@ -2,12 +2,14 @@
 // through the controls and through the bytes a following save writes.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 #include "MainWindowFixture.h"
 #include "config/CodeTables.h"
 #include "platform/testing/Faults.h"
-#include "ui/ControlTables.h"
+#include "records/ControlTables.h"
 
 namespace uitest {
 namespace {
@@ -180,18 +182,22 @@ TEST_F(SaveTest, FullStickRewritesTheSlotFileInPlace) {
 // Loading ------------------------------------------------------------------
 
 struct LoadCase {
-  const char* name;
-  Bytes file;
-  std::vector<int> before;  // clicks before the load
-  int modeRadio;            // checked afterwards
-  bool deviceBaudEnabled, deviceBaudChecked;
-  bool baudEnabled;
-  int baudRadio, dataRadio, stopRadio, parityRadio;
-  const char* playFile;
-  int repeatRadio;
-  bool repeatValueEnabled;
-  const char* repeatValue;
-  Bytes savedAfter;  // what "Speicher Config1" writes next
+  const char* name = "";
+  Bytes file = {};
+  std::vector<int> before = {};  // clicks before the load
+  int modeRadio = 0;             // checked afterwards
+  bool deviceBaudEnabled = false;
+  bool deviceBaudChecked = false;
+  bool baudEnabled = false;
+  int baudRadio = 0;
+  int dataRadio = 0;
+  int stopRadio = 0;
+  int parityRadio = 0;
+  const char* playFile = "";
+  int repeatRadio = 0;
+  bool repeatValueEnabled = false;
+  const char* repeatValue = "";
+  Bytes savedAfter = {};  // what "Speicher Config1" writes next
 };
 
 Bytes With(Bytes bytes, std::initializer_list<std::pair<size_t, std::uint8_t>> changes) {
@@ -238,195 +244,150 @@ TEST_P(LoadTest, ControlsAndSettingsFollowTheRecord) {
 }
 
 const std::vector<int> kInPlay = {IDC_MODE_PLAY, IDC_REPEAT_ENDLESS};
+// Play mode with "Wert" chosen: the repeat edit is enabled and holds "2".
+const std::vector<int> kPlayingAValue = {IDC_MODE_PLAY, IDC_REPEAT_COUNT};
+const std::vector<int> kPlayingOnDeviceBaud = {IDC_MODE_PLAY, IDC_DEVICE_BAUD};
+
+Bytes WithName(Bytes bytes, std::string_view name, std::uint8_t repeat) {
+  for (size_t i = 0; i < kEmptyName.size(); ++i) {
+    bytes[6 + i] = i < name.size() ? static_cast<std::uint8_t>(name[i]) : kEmptyName[i];
+  }
+  bytes[18] = repeat;
+  return bytes;
+}
+
+Bytes Longer(Bytes bytes, std::uint8_t extra) {
+  bytes.push_back(extra);
+  return bytes;
+}
+
+// What a load shows, for a record at the start values and for play LOG.TXT
+// five times at 115,200 baud; rows name what differs.
+const LoadCase kRecordShown = {
+    .modeRadio = IDC_MODE_RECORD,
+    .deviceBaudEnabled = false,
+    .deviceBaudChecked = false,
+    .baudEnabled = true,
+    .baudRadio = IDC_BAUD_9600,
+    .dataRadio = IDC_DATABITS_8,
+    .stopRadio = IDC_STOPBITS_1,
+    .parityRadio = IDC_PARITY_NONE,
+    .playFile = "PLAYFILE.TXT",
+    .repeatRadio = IDC_REPEAT_ONCE,
+    .repeatValueEnabled = false,
+    .repeatValue = "2",
+};
+const LoadCase kPlayLogShown = {
+    .modeRadio = IDC_MODE_PLAY,
+    .deviceBaudEnabled = true,
+    .deviceBaudChecked = false,
+    .baudEnabled = true,
+    .baudRadio = IDC_BAUD_115200,
+    .dataRadio = IDC_DATABITS_8,
+    .stopRadio = IDC_STOPBITS_1,
+    .parityRadio = IDC_PARITY_NONE,
+    .playFile = "LOG.TXT",
+    .repeatRadio = IDC_REPEAT_COUNT,
+    .repeatValueEnabled = true,
+    .repeatValue = "5",
+};
+
+// shown, changed as the row says.
+LoadCase Shown(LoadCase shown, const std::function<void(LoadCase&)>& change) {
+  change(shown);
+  return shown;
+}
+
+LoadCase Row(LoadCase shown, const char* name, Bytes file, Bytes savedAfter,
+             std::vector<int> before = {}) {
+  shown.name = name;
+  shown.file = std::move(file);
+  shown.savedAfter = std::move(savedAfter);
+  shown.before = std::move(before);
+  return shown;
+}
+
+// Once or endless: the repeat edit is disabled and keeps its "2".
+void NoCount(LoadCase& c, int radio) {
+  c.repeatRadio = radio;
+  c.repeatValueEnabled = false;
+  c.repeatValue = "2";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Records, LoadTest,
-    ::testing::
-        Values(LoadCase{"RecordWhileInPlay", kDefaults, kInPlay, IDC_MODE_RECORD, false, false,
-                        true, IDC_BAUD_9600, IDC_DATABITS_8, IDC_STOPBITS_1, IDC_PARITY_NONE,
-                        "PLAYFILE.TXT", IDC_REPEAT_ENDLESS, false, "2",
-                        With(kDefaults, {{18, 0xFF}})},
-               LoadCase{"PlayLogFiveTimes",
-                        kPlayLog,
-                        {},
-                        IDC_MODE_PLAY,
-                        true,
-                        false,
-                        true,
-                        IDC_BAUD_115200,
-                        IDC_DATABITS_8,
-                        IDC_STOPBITS_1,
-                        IDC_PARITY_NONE,
-                        "LOG.TXT",
-                        IDC_REPEAT_COUNT,
-                        true,
-                        "5",
-                        kPlayLog},
-               LoadCase{"DeviceBaudKeepsTheWindowsRate",
-                        With(kPlayLog, {{5, 0x44}}),
-                        {},
-                        IDC_MODE_PLAY,
-                        true,
-                        true,
-                        false,
-                        IDC_BAUD_9600,
-                        IDC_DATABITS_8,
-                        IDC_STOPBITS_1,
-                        IDC_PARITY_NONE,
-                        "LOG.TXT",
-                        IDC_REPEAT_COUNT,
-                        true,
-                        "5",
-                        With(kPlayLog, {{0, 0x00}, {1, 0x60}, {5, 0x44}})},
-               LoadCase{"Endless7E2",
-                        With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}}),
-                        {},
-                        IDC_MODE_PLAY,
-                        true,
-                        false,
-                        true,
-                        IDC_BAUD_115200,
-                        IDC_DATABITS_7,
-                        IDC_STOPBITS_2,
-                        IDC_PARITY_EVEN,
-                        "LOG.TXT",
-                        IDC_REPEAT_ENDLESS,
-                        false,
-                        "2",
-                        With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}})},
-               LoadCase{"RepeatZero",
-                        With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}}),
-                        {},
-                        IDC_MODE_PLAY,
-                        true,
-                        false,
-                        true,
-                        IDC_BAUD_115200,
-                        IDC_DATABITS_5,
-                        IDC_STOPBITS_1,
-                        IDC_PARITY_ODD,
-                        "LOG.TXT",
-                        IDC_REPEAT_COUNT,
-                        true,
-                        "0",
-                        With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}})},
-               LoadCase{"RepeatOnceEmptyName",
-                        [] {
-                          Bytes b = kPlayLog;
-                          std::copy(kEmptyName.begin(), kEmptyName.end(), b.begin() + 6);
-                          b[18] = 1;
-                          return b;
-                        }(),
-                        {},
-                        IDC_MODE_PLAY,
-                        true,
-                        false,
-                        true,
-                        IDC_BAUD_115200,
-                        IDC_DATABITS_8,
-                        IDC_STOPBITS_1,
-                        IDC_PARITY_NONE,
-                        "",
-                        IDC_REPEAT_ONCE,
-                        false,
-                        "2",
-                        [] {
-                          Bytes b = kPlayLog;
-                          std::copy(kEmptyName.begin(), kEmptyName.end(), b.begin() + 6);
-                          b[18] = 1;
-                          return b;
-                        }()},
-               LoadCase{"TwelveLetterName",
-                        With(kPlayLog, {{6, 'A'},
-                                        {7, 'B'},
-                                        {8, 'C'},
-                                        {9, 'D'},
-                                        {10, 'E'},
-                                        {11, 'F'},
-                                        {12, 'G'},
-                                        {13, 'H'},
-                                        {14, '.'},
-                                        {15, 'T'},
-                                        {16, 'X'},
-                                        {17, 'T'}}),
-                        {},
-                        IDC_MODE_PLAY,
-                        true,
-                        false,
-                        true,
-                        IDC_BAUD_115200,
-                        IDC_DATABITS_8,
-                        IDC_STOPBITS_1,
-                        IDC_PARITY_NONE,
-                        "ABCDEFGH.TXT",
-                        IDC_REPEAT_COUNT,
-                        true,
-                        "5",
-                        With(kPlayLog, {{6, 'A'},
-                                        {7, 'B'},
-                                        {8, 'C'},
-                                        {9, 'D'},
-                                        {10, 'E'},
-                                        {11, 'F'},
-                                        {12, 'G'},
-                                        {13, 'H'},
-                                        {14, '.'},
-                                        {15, 'T'},
-                                        {16, 'X'},
-                                        {17, 'T'}})},
-               LoadCase{
-                   "TwentyBytesReadFromTheFirst19",
-                   [] {
-                     Bytes b = kPlayLog;
-                     b.push_back(0x77);
-                     return b;
-                   }(),
-                   {},
-                   IDC_MODE_PLAY,
-                   true,
-                   false,
-                   true,
-                   IDC_BAUD_115200,
-                   IDC_DATABITS_8,
-                   IDC_STOPBITS_1,
-                   IDC_PARITY_NONE,
-                   "LOG.TXT",
-                   IDC_REPEAT_COUNT,
-                   true,
-                   "5",
-                   kPlayLog},
-               LoadCase{"UnknownModeTakesOnlyTheFrame",
-                        With(kPlayLog, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}}),
-                        {},
-                        IDC_MODE_RECORD,
-                        false,
-                        false,
-                        true,
-                        IDC_BAUD_9600,
-                        IDC_DATABITS_6,
-                        IDC_STOPBITS_2,
-                        IDC_PARITY_ODD,
-                        "PLAYFILE.TXT",
-                        IDC_REPEAT_ONCE,
-                        false,
-                        "2",
-                        With(kDefaults, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}})},
-               LoadCase{"BaudCodeZeroAndOddFrameCodes",
-                        With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}}),
-                        {},
-                        IDC_MODE_RECORD,
-                        false,
-                        false,
-                        true,
-                        IDC_BAUD_9600,
-                        IDC_DATABITS_8,
-                        IDC_STOPBITS_1,
-                        IDC_PARITY_NONE,
-                        "PLAYFILE.TXT",
-                        IDC_REPEAT_ONCE,
-                        false,
-                        "2",
-                        With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}})}),
+    ::testing::Values(
+        Row(Shown(kRecordShown, [](LoadCase& c) { c.repeatRadio = IDC_REPEAT_ENDLESS; }),
+            "RecordWhileInPlay", kDefaults, With(kDefaults, {{18, 0xFF}}), kInPlay),
+        // The repeat edit was enabled: record mode disables it with the
+        // other play controls, and the count chosen stays.
+        Row(Shown(kRecordShown, [](LoadCase& c) { c.repeatRadio = IDC_REPEAT_COUNT; }),
+            "RecordWhilePlayingAValue", kDefaults, With(kDefaults, {{18, 2}}), kPlayingAValue),
+        // Device baud was checked: a play record unchecks it and enables
+        // the baud radios again.
+        Row(kPlayLogShown, "PlayWhileOnDeviceBaud", kPlayLog, kPlayLog, kPlayingOnDeviceBaud),
+        // Once and endless disable the repeat edit that "Wert" enabled.
+        Row(Shown(kPlayLogShown, [](LoadCase& c) { NoCount(c, IDC_REPEAT_ENDLESS); }),
+            "EndlessWhilePlayingAValue", With(kPlayLog, {{18, 0xFF}}), With(kPlayLog, {{18, 0xFF}}),
+            kPlayingAValue),
+        // An unknown mode takes only the frame: the play controls stay as
+        // they were, the repeat edit enabled.
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.baudRadio = IDC_BAUD_9600;
+                    c.dataRadio = IDC_DATABITS_6;
+                    c.playFile = "PLAYFILE.TXT";
+                    c.repeatValue = "2";
+                  }),
+            "UnknownModeWhilePlayingAValue", With(kPlayLog, {{5, 0x05}, {2, 2}}),
+            With(kDefaults, {{5, 0x05}, {2, 2}, {18, 2}}), kPlayingAValue),
+        Row(kPlayLogShown, "PlayLogFiveTimes", kPlayLog, kPlayLog),
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.deviceBaudChecked = true;
+                    c.baudEnabled = false;
+                    c.baudRadio = IDC_BAUD_9600;
+                  }),
+            "DeviceBaudKeepsTheWindowsRate", With(kPlayLog, {{5, 0x44}}),
+            With(kPlayLog, {{0, 0x00}, {1, 0x60}, {5, 0x44}})),
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.dataRadio = IDC_DATABITS_7;
+                    c.stopRadio = IDC_STOPBITS_2;
+                    c.parityRadio = IDC_PARITY_EVEN;
+                    NoCount(c, IDC_REPEAT_ENDLESS);
+                  }),
+            "Endless7E2", With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}}),
+            With(kPlayLog, {{2, 4}, {3, 8}, {4, 0x20}, {18, 0xFF}})),
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.dataRadio = IDC_DATABITS_5;
+                    c.parityRadio = IDC_PARITY_ODD;
+                    c.repeatValue = "0";
+                  }),
+            "RepeatZero", With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}}),
+            With(kPlayLog, {{18, 0}, {4, 0x30}, {2, 0}})),
+        Row(Shown(kPlayLogShown,
+                  [](LoadCase& c) {
+                    c.playFile = "";
+                    NoCount(c, IDC_REPEAT_ONCE);
+                  }),
+            "RepeatOnceEmptyName", WithName(kPlayLog, "", 1), WithName(kPlayLog, "", 1)),
+        Row(Shown(kPlayLogShown, [](LoadCase& c) { c.playFile = "ABCDEFGH.TXT"; }),
+            "TwelveLetterName", WithName(kPlayLog, "ABCDEFGH.TXT", 5),
+            WithName(kPlayLog, "ABCDEFGH.TXT", 5)),
+        Row(kPlayLogShown, "TwentyBytesReadFromTheFirst19", Longer(kPlayLog, 0x77), kPlayLog),
+        Row(Shown(kRecordShown,
+                  [](LoadCase& c) {
+                    c.dataRadio = IDC_DATABITS_6;
+                    c.stopRadio = IDC_STOPBITS_2;
+                    c.parityRadio = IDC_PARITY_ODD;
+                  }),
+            "UnknownModeTakesOnlyTheFrame", With(kPlayLog, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}}),
+            With(kDefaults, {{5, 0x05}, {2, 2}, {3, 8}, {4, 0x30}})),
+        Row(kRecordShown, "BaudCodeZeroAndOddFrameCodes",
+            With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}}),
+            With(kDefaults, {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 0x10}}))),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MainWindowTest, ShortFileIsIgnoredWithoutAWord) {

@@ -1,4 +1,4 @@
-#include "ui/ControlTables.h"
+#include "records/ControlTables.h"
 
 #include <gtest/gtest.h>
 

@@ -161,6 +161,26 @@ TEST_F(DriveListTest, TypedDriveSurvivesUntilTheNextOpening) {
   driver->Press(Key::Escape);
 }
 
+// Every opening rebuilds the list from what is there now: an entry of an
+// earlier opening, typed back in after its stick was swapped, is plain
+// typed text, and only its letter counts.
+TEST_F(DriveListTest, ReopeningForgetsTheEarlierEntries) {
+  Open();
+  driver->OpenDropDown(IDC_DRIVE);
+  driver->Press(Key::Escape);
+  sticks[0].label = "DATEN";
+  UseVolumes();
+  driver->OpenDropDown(IDC_DRIVE);
+  EXPECT_THAT(State(IDC_DRIVE).items, ElementsAre("D: DATEN", "E: "));
+  driver->Press(Key::Escape);
+
+  driver->Clear(IDC_DRIVE);
+  driver->Type(IDC_DRIVE, "D: STICK");
+  driver->Click(IDC_SAVE_CONFIG1);
+  EXPECT_TRUE(boxes.Calls().empty());
+  EXPECT_EQ(ReadFile(Slot('D', 1)).size(), 19u);
+}
+
 TEST_F(DriveListTest, AfterTheFirstOpeningTheBoxComesFirstInTabOrder) {
   Open();
   EXPECT_EQ(driver->TabOrder().front(), IDC_EXIT);

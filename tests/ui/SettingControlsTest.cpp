@@ -2,7 +2,7 @@
 // states with their enabled controls, and the repeat value's rules.
 #include "MainWindowFixture.h"
 #include "config/CodeTables.h"
-#include "ui/ControlTables.h"
+#include "records/ControlTables.h"
 
 namespace uitest {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "config/CodeTables.h"
-#include "ui/ControlTables.h"
+#include "records/ControlTables.h"
 #include "ui/IconPlacement.h"
 
 namespace uitest {

@@ -24,9 +24,10 @@ constexpr std::size_t kMany = 1000000;
 constexpr std::array<CommandInfo, 5> kCommands{{
     {"drives", Command::Drives, 0, 0, ""},
     {"show", Command::Show, 1, kMany, "--json "},
-    {"write", Command::Write, 1, 1, "--slot --baud --data --stop --parity --mode --file --repeat "},
-    {"copy", Command::Copy, 2, 2, "--slot "},
-    {"check", Command::Check, 1, kMany, ""},
+    {"write", Command::Write, 1, 1,
+     "--slot --baud --data --stop --parity --mode --file --repeat --from "},
+    {"copy", Command::Copy, 2, 2, "--slot --exact "},
+    {"check", Command::Check, 1, kMany, "--json "},
 }};
 
 std::string Quoted(std::string_view text) {
@@ -108,6 +109,9 @@ std::string ApplyOption(std::string_view option, std::string_view value, Invocat
       return "Betriebsmodus " + Quoted(value) +
              " gibt es nicht: erlaubt sind record, play und play-device-baud.";
     }
+  } else if (option == "--from") {
+    if (value.empty()) return "Der Option '--from' fehlt ihr Wert.";
+    call->from = value;
   } else if (option == "--file") {
     PlayFileName name = ToPlayFileName(value);
     if (!name.error.empty()) return name.error;
@@ -177,12 +181,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
       return parsed;
     }
     seen.push_back(option);
-    if (option == "--json") {
+    if (option == "--json" || option == "--exact") {
       if (equals != std::string::npos) {
-        parsed.error = "Die Option '--json' nimmt keinen Wert.";
+        parsed.error = "Die Option " + Quoted(option) + " nimmt keinen Wert.";
         return parsed;
       }
-      call.json = true;
+      (option == "--json" ? call.json : call.exact) = true;
       continue;
     }
     std::string value;
@@ -210,7 +214,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
     parsed.error = "'" + std::string(info->name) + "' " + std::string(kWanted[index]) + ".";
     return parsed;
   }
-  if (call.command == Command::Write && !call.slot) {
+  if (call.command == Command::Write && call.from) {
+    for (const std::string& option : seen) {
+      if (option != "--from" && option != "--slot") {
+        parsed.error = "Die Option " + Quoted(option) +
+                       " geht nicht mit '--from': die Werte kommen aus der Datei.";
+        return parsed;
+      }
+    }
+  } else if (call.command == Command::Write && !call.slot) {
     parsed.error = "'write' braucht den Slot: --slot 1, 2 oder 3.";
   }
   return parsed;
@@ -220,9 +232,10 @@ std::string HelpText() {
   return R"(ravik1-slot: Slot-Dateien des Ravik 1 (Config1.ini, Config2.ini, Config3.ini)
 zeigen, schreiben, kopieren und prüfen.
 
-Ein ZIEL ist ein Laufwerk, wie es im Feld "USB-Stick-Laufwerk :" steht ("E:",
-"E: STICK"; mit Bezeichnung nur, wenn das Laufwerk sie noch trägt), ein Ordner
-oder (bei show und check) eine einzelne Slot-Datei.
+Ein ZIEL ist ein Laufwerk, wie es das Feld "USB-Stick-Laufwerk :" nimmt ("E:",
+"E:\", "E: STICK"; mit Bezeichnung nur, wenn das Laufwerk sie noch trägt), ein
+Ordner oder (bei show und check) eine einzelne Slot-Datei ("E:\Config1.ini").
+Jeder Pfad, den ravik1-slot ausgibt, geht wieder als ZIEL.
 
 Befehle:
   drives
@@ -230,7 +243,8 @@ Befehle:
       Beispiel: ravik1-slot drives
 
   show [--json] ZIEL...
-      Was die Slots enthalten, in den Worten des Fensters, mit den 19 Bytes.
+      Was die Slots enthalten, in den Worten des Fensters, mit den 19 Bytes;
+      --json als JSON (Felder: man ravik1-slot).
       Beispiel: ravik1-slot show "E: STICK"
 
   write ZIEL --slot N [--baud 9600] [--data 8] [--stop 1] [--parity none|even|odd]
@@ -240,12 +254,23 @@ Befehle:
       PLAYFILE.TXT, 1 mal).
       Beispiel: ravik1-slot write E: --slot 1 --mode play --file LOG.TXT --repeat 5
 
-  copy QUELLE ZIEL [--slot N]
-      Kopiert die vorhandenen Slots (oder nur Slot N) Byte für Byte.
-      Beispiel: ravik1-slot copy E: F:
+  write ZIEL --from DATEI.json [--slot N]
+      Schreibt, was "show --json" ausgab, Byte für Byte (auch unbekannte
+      Codes): jeden vorhandenen Slot in seinen Slot, oder mit --slot nur
+      diesen. "-" liest die Standardeingabe.
+      Beispiel: ravik1-slot show --json E: | ravik1-slot write F: --from -
 
-  check ZIEL...
-      Prüft, ob jeder vorhandene Slot nur bekannte Codes enthält.
+  copy QUELLE ZIEL [--slot N] [--exact]
+      Kopiert die vorhandenen Slots (oder nur Slot N) Byte für Byte und nennt
+      für jeden Slot, was geschah. Slots, die der Quelle fehlen, bleiben auf
+      dem Ziel; mit --exact werden sie dort entfernt, sobald die kopierten
+      sicher geschrieben sind, so dass das Ziel danach der Quelle gleicht.
+      Beispiel: ravik1-slot copy --exact E: F:
+
+  check [--json] ZIEL...
+      Prüft, ob jeder vorhandene Slot nur bekannte Codes enthält, und auf einem
+      Stick, ob die Wiedergabedatei eines Slots im Wiedergabemodus in seinem
+      Wurzelordner liegt und einen 8.3-Namen hat.
       Beispiel: ravik1-slot check ~/Downloads/Config2.ini
 
 Rückgabewert: 0 in Ordnung, 1 ein Slot ließ sich nicht lesen, schreiben oder

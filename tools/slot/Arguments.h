@@ -16,7 +16,9 @@ struct Invocation {
   Command command = Command::Help;
   std::vector<std::string> targets;  // in the order given
   bool json = false;
-  std::optional<int> slot;  // --slot
+  std::optional<std::string> from;  // write --from: a file of show --json, "-" for stdin
+  bool exact = false;               // copy: the slots the source lacks are removed from the target
+  std::optional<int> slot;          // --slot
   // write: the window's start values, changed by the options given.
   LoggerSettings settings = DefaultLoggerSettings();
   std::string nameBytes = "PLAYFILE.TXT";  // in the code page

@@ -1,5 +1,8 @@
 #include "tools/slot/Commands.h"
 
+#include <algorithm>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -9,6 +12,9 @@
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/File.h"
+#include "records/LoadRule.h"
+#include "records/SlotMessages.h"
+#include "tools/slot/FromJson.h"
 #include "tools/slot/Json.h"
 #include "tools/slot/PlayFileName.h"
 #include "tools/slot/SlotDescription.h"
@@ -50,7 +56,7 @@ const char* DriveTypeName(UINT type) {
 
 std::string PresentText(const SlotState& state) {
   if (state.length > kConfigRecordSize) {
-    return "vorhanden (" + std::to_string(state.length) + " Bytes; es zählen die ersten " +
+    return "vorhanden (" + ByteCount(state.length) + "; es zählen die ersten " +
            std::to_string(kConfigRecordSize) + ")";
   }
   return "vorhanden";
@@ -70,11 +76,53 @@ const char* StatusKey(SlotStatus status) {
   return "unreadable";
 }
 
+// The slot file's path in this machine's own form, for a script to open:
+// as shown, except that a drive's slot ("E:\Config1.ini") is on Linux the
+// file in the mounted stick.
+std::string LocalPath(const SlotLocation& location) {
+#ifndef _WIN32
+  if (location.shown == location.layerPath && !location.realPath.empty()) {
+    return FromPath(location.realPath);
+  }
+#endif
+  return location.shown;
+}
+
+// The text of --from: the file, or standard input for "-"; nullopt with
+// a message when it cannot be read.
+std::optional<std::string> ReadInput(const std::string& from, std::istream& in, std::ostream& err) {
+  constexpr std::size_t kMaxInput = 4 << 20;  // far above any show --json of a few sticks
+  std::ifstream file;
+  std::istream* stream = &in;
+  if (from != "-") {
+    file.open(ToPath(from), std::ios::binary);
+    if (!file) {
+      Fail(err, "Die Datei " + PrintableQuoted(from) + " lässt sich nicht öffnen.");
+      return std::nullopt;
+    }
+    stream = &file;
+  }
+  std::string text;
+  char buffer[65536];
+  while (stream->read(buffer, sizeof buffer) || stream->gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(stream->gcount()));
+    if (text.size() > kMaxInput) {
+      Fail(err, "Die Eingabe " + PrintableQuoted(from) + " ist zu groß für Slot-Daten.");
+      return std::nullopt;
+    }
+  }
+  if (stream->bad()) {
+    Fail(err, "Die Eingabe " + PrintableQuoted(from) + " ließ sich nicht ganz lesen.");
+    return std::nullopt;
+  }
+  return text;
+}
+
 Json SlotJson(const Target& target, const SlotLocation& location, const SlotState& state) {
   Json slot;
   slot.Add("target", target.text);
   slot.Add("slot", location.slot == 0 ? Json() : Json(location.slot));
-  slot.Add("path", location.shown);
+  slot.Add("path", LocalPath(location));
   slot.Add("status", StatusKey(state.status));
   if (state.status != SlotStatus::Missing && state.status != SlotStatus::Unreadable) {
     slot.Add("length", static_cast<std::int64_t>(state.length));
@@ -119,38 +167,177 @@ void ShowSlotText(const SlotLocation& location, const SlotState& state, std::ost
 // Writes one slot with the layer's safe replace; false, with the window's
 // message for the slot, when it failed.
 bool WriteRecord(const SlotLocation& location, const ConfigRecord& record, std::ostream& err) {
-  const std::string file = QuotedFileName(location);
+  const std::string file = SlotFileName(location);
   try {
     if (WriteSlotFile(location.layerPath, record)) return true;
     std::error_code ec;
     if (!location.realPath.empty() && fs::is_directory(location.realPath, ec)) {
-      FailAt(err, location, file + " konnte nicht erstellt werden!\nEin Ordner trägt ihren Namen.");
+      FailAt(
+          err, location,
+          QuotedSlotFile(file) + " konnte nicht erstellt werden!\nEin Ordner trägt ihren Namen.");
     } else {
-      FailAt(err, location,
-             file + " konnte nicht erstellt werden!\nLaufwerk gewählt? Schreibschutz vorhanden?");
+      FailAt(err, location, SlotNotCreated(file));
     }
   } catch (const CFileException& failure) {
-    if (failure.m_replaced) {
-      // The new file stands in the old one's place unconfirmed: the old
-      // content is gone, so nobody may be told it is still there.
-      FailAt(err, location,
-             file + " wurde ersetzt, aber nicht sicher gespeichert!\n" + failure.Reason() +
-                 "\nBitte den Stick prüfen und erneut schreiben.");
-    } else {
-      FailAt(err, location,
-             file + " konnte nicht geschrieben werden!\n" + failure.Reason() +
-                 (failure.m_noOldFile ? "\nEs wurde keine Datei angelegt."
-                                      : "\nDie bisherige Datei ist unverändert."));
-    }
+    FailAt(err, location, SlotWriteFailed(file, failure, "schreiben"));
   }
   return false;
+}
+
+// write --from: the records of show --json, each to its slot or all to
+// --slot; none is written when the text is not understood.
+int WriteFromJson(const Invocation& call, const Target& target, std::istream& in, std::ostream& out,
+                  std::ostream& err) {
+  const std::optional<std::string> text = ReadInput(*call.from, in, err);
+  if (!text) return 1;
+  const JsonRecords read = RecordsFromJson(*text);
+  const std::string source = PrintableQuoted(*call.from);
+  if (!read.error.empty()) {
+    Fail(err, source + ": " + read.error + "\nNichts geschrieben.");
+    return 1;
+  }
+  std::vector<JsonRecord> chosen;
+  if (call.slot) {
+    for (const JsonRecord& r : read.records) {
+      if (read.records.size() == 1 || r.slot == *call.slot)
+        chosen.push_back({*call.slot, r.record});
+    }
+    if (chosen.size() > 1) {
+      Fail(err, source + " enthält Slot " + std::to_string(*call.slot) +
+                    " mehrmals; die Eingabe darf nur einen nennen.\nNichts geschrieben.");
+      return 1;
+    }
+  } else {
+    chosen = read.records;
+    for (const JsonRecord& r : chosen) {
+      if (r.slot == 0) {
+        Fail(err, source +
+                      " nennt zu einer Datei keinen Slot: bitte --slot 1, 2 oder 3 angeben."
+                      "\nNichts geschrieben.");
+        return 1;
+      }
+    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      for (std::size_t k = 0; k < i; ++k) {
+        if (chosen[i].slot == chosen[k].slot) {
+          Fail(err, source + " enthält Slot " + std::to_string(chosen[i].slot) +
+                        " mehrmals: bitte mit --slot einen wählen.\nNichts geschrieben.");
+          return 1;
+        }
+      }
+    }
+  }
+  if (chosen.empty()) {
+    Fail(err, source + " enthält " +
+                  (call.slot ? "Slot " + std::to_string(*call.slot) + " nicht"
+                             : "keinen vorhandenen Slot") +
+                  ".\nNichts geschrieben.");
+    return 1;
+  }
+  int status = 0;
+  for (const JsonRecord& r : chosen) {
+    const SlotLocation& location = target.slots[static_cast<std::size_t>(r.slot - 1)];
+    if (!WriteRecord(location, r.record, err)) {
+      status = 1;
+      continue;
+    }
+    out << Printable(location.shown) << " geschrieben: " << HexBytes(r.record) << '\n';
+  }
+  return status;
+}
+
+// The names of the regular files in a stick's root, in the code page and
+// folded to capitals as FAT compares them; nullopt when the root cannot be
+// read.
+using RootFiles = std::optional<std::vector<std::string>>;
+
+// Windows-1252 capitals: ASCII, the Latin-1 letters and the four of the
+// 0x80 row that have a small and a capital form.
+char FatCapital(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 0x20);
+  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 0x20);
+  switch (b) {
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+      return static_cast<char>(b - 0x10);
+    case 0xFF:
+      return static_cast<char>(0x9F);
+    default:
+      return c;
+  }
+}
+
+std::string FatFolded(std::string bytes) {
+  for (char& c : bytes) c = FatCapital(c);
+  return bytes;
+}
+
+RootFiles ListRootFiles(const fs::path& root) {
+  std::error_code ec;
+  if (root.empty()) return std::nullopt;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code statusError;
+    if (fs::is_regular_file(it->status(statusError))) {
+      names.push_back(FatFolded(ToCodePage(FromPath(it->path().filename()))));
+    }
+  }
+  if (ec) return std::nullopt;
+  return names;
+}
+
+struct Finding {
+  const char* kind;      // for --json
+  const char* headline;  // for the slot's line
+  std::string text;
+};
+
+// What keeps a slot from doing on the logger what it says. root: the
+// stick's root files, or nullptr for a slot file named by itself.
+std::vector<Finding> CheckSlot(const Target& target, const SlotState& state,
+                               const RootFiles* root) {
+  std::vector<Finding> findings;
+  if (state.status == SlotStatus::Missing) return findings;
+  if (state.status != SlotStatus::Present) {
+    findings.push_back({"not-loadable", "nicht ladbar", state.problem});
+    return findings;
+  }
+  const DecodedConfig record = DecodeConfigRecord(state.record);
+  for (std::string& reason : UnknownCodes(record)) {
+    findings.push_back({"unknown-code", "unbekannte Codes", std::move(reason)});
+  }
+  if (!root || !LoadSlotRecord(DefaultLoggerSettings(), record).takesPlayback) return findings;
+  const std::string shown = PrintableQuoted(FromCodePage(record.name), '"');
+  if (record.name.empty()) {
+    findings.push_back({"play-file-missing", "Wiedergabedatei fehlt",
+                        "Der Slot spielt ab, nennt aber keine Wiedergabedatei."});
+    return findings;
+  }
+  if (!FollowsNameRules(record.name)) {
+    findings.push_back(
+        {"play-file-not-8.3", "Name nicht 8.3",
+         "Die Wiedergabedatei " + shown + " hat keinen 8.3-Namen (" + NameRulesSummary() + ")."});
+  }
+  if (!*root) {
+    findings.push_back({"play-file-missing", "Wiedergabedatei fehlt",
+                        "Der Wurzelordner von '" + Printable(target.text) +
+                            "' lässt sich nicht lesen; ob die Wiedergabedatei " + shown +
+                            " dort liegt, bleibt offen."});
+  } else if (const std::vector<std::string>& names = **root;
+             std::find(names.begin(), names.end(), FatFolded(record.name)) == names.end()) {
+    findings.push_back({"play-file-missing", "Wiedergabedatei fehlt",
+                        "Die Wiedergabedatei " + shown + " liegt nicht im Wurzelordner von '" +
+                            Printable(target.text) + "'."});
+  }
+  return findings;
 }
 
 }  // namespace
 
 int ListDrives(std::ostream& out, std::ostream& err) {
-  std::optional<DriveSnapshot> own;
-  const DriveSnapshot& drives = PinnedDriveSnapshot() ? *PinnedDriveSnapshot() : own.emplace();
+  const DriveSnapshot drives;
   struct Row {
     std::string entry, type, mountPoint;
   };
@@ -199,7 +386,7 @@ int ShowSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   int status = 0;
   Json::Array slots;
   for (const std::string& text : call.targets) {
-    const ResolvedTarget resolved = ResolveTarget(text, true);
+    const ResolvedTarget resolved = ResolveTarget(text, true, TargetRole::Destination);
     if (!resolved.error.empty()) {
       Fail(err, resolved.error);
       status = 1;
@@ -222,12 +409,14 @@ int ShowSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   return status;
 }
 
-int WriteSlot(const Invocation& call, std::ostream& out, std::ostream& err) {
-  const ResolvedTarget resolved = ResolveTarget(call.targets.front(), false);
+int WriteSlot(const Invocation& call, std::istream& in, std::ostream& out, std::ostream& err) {
+  const ResolvedTarget resolved =
+      ResolveTarget(call.targets.front(), false, TargetRole::Destination);
   if (!resolved.error.empty()) {
     Fail(err, resolved.error);
     return 1;
   }
+  if (call.from) return WriteFromJson(call, resolved.target, in, out, err);
   if (!FollowsNameRules(call.nameBytes)) {
     Fail(err, "Warnung: Der Dateiname '" + Printable(call.nameShown) +
                   "' folgt nicht den Regeln für Wiedergabe-Dateien (" + NameRulesSummary() +
@@ -241,8 +430,8 @@ int WriteSlot(const Invocation& call, std::ostream& out, std::ostream& err) {
 }
 
 int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
-  const ResolvedTarget source = ResolveTarget(call.targets[0], false);
-  const ResolvedTarget dest = ResolveTarget(call.targets[1], false);
+  const ResolvedTarget source = ResolveTarget(call.targets[0], false, TargetRole::Source);
+  const ResolvedTarget dest = ResolveTarget(call.targets[1], false, TargetRole::Destination);
   for (const ResolvedTarget* target : {&source, &dest}) {
     if (!target->error.empty()) {
       Fail(err, target->error);
@@ -252,13 +441,17 @@ int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   // Every slot is read before any is written, so a source that fails to
   // read leaves the destination as it was.
   std::vector<std::pair<int, ConfigRecord>> records;
+  std::vector<int> lacking;
   for (const SlotLocation& location : source.target.slots) {
     if (call.slot && location.slot != *call.slot) continue;
     const SlotState state = ReadSlot(location);
-    if (state.status == SlotStatus::Missing && !call.slot) continue;
     if (state.status == SlotStatus::Missing) {
-      FailAt(err, location, QuotedFileName(location) + " gibt es nicht; nichts kopiert.");
-      return 1;
+      if (call.slot && !call.exact) {
+        FailAt(err, location, QuotedFileName(location) + " gibt es nicht; nichts kopiert.");
+        return 1;
+      }
+      lacking.push_back(location.slot);
+      continue;
     }
     if (state.status != SlotStatus::Present) {
       FailAt(err, location, state.problem + "\nNichts kopiert.");
@@ -266,51 +459,125 @@ int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
     }
     records.emplace_back(location.slot, state.record);
   }
-  if (records.empty()) {
+  if (records.empty() && !call.slot) {
     Fail(err,
          "In '" + Printable(source.target.text) + "' gibt es keine Slot-Datei; nichts kopiert.");
     return 1;
   }
+
+  const auto from = [&](int slot) -> const SlotLocation& {
+    return source.target.slots[static_cast<std::size_t>(slot - 1)];
+  };
+  const auto to = [&](int slot) -> const SlotLocation& {
+    return dest.target.slots[static_cast<std::size_t>(slot - 1)];
+  };
+  // One line for every slot, in slot order: copied, failed, or not on the
+  // source (and then kept or removed on the target).
+  std::map<int, std::string> outcomes;
+  bool failed = false;
   for (const auto& [slot, record] : records) {
-    const SlotLocation& from = source.target.slots[static_cast<std::size_t>(slot - 1)];
-    const SlotLocation& to = dest.target.slots[static_cast<std::size_t>(slot - 1)];
-    if (!WriteRecord(to, record, err)) return 1;
-    out << Printable(from.shown) << " nach " << Printable(to.shown) << " kopiert\n";
+    if (WriteRecord(to(slot), record, err)) {
+      outcomes[slot] =
+          Printable(from(slot).shown) + " nach " + Printable(to(slot).shown) + " kopiert";
+    } else {
+      failed = true;
+      outcomes[slot] =
+          Printable(from(slot).shown) + " nach " + Printable(to(slot).shown) + ": fehlgeschlagen";
+    }
   }
-  return 0;
+  for (const int slot : lacking) {
+    const std::string notOnSource = Printable(from(slot).shown) + " gibt es nicht auf der Quelle; ";
+    const SlotLocation& target = to(slot);
+    std::error_code ec;
+    // A drive not mounted yet has no path here to tell its files by.
+    const fs::file_status status = target.realPath.empty()
+                                       ? fs::file_status(fs::file_type::unknown)
+                                       : fs::symlink_status(target.realPath, ec);
+    if (!call.exact) {
+      outcomes[slot] = notOnSource + Printable(target.shown) + " bleibt, wie es ist";
+    } else if (status.type() == fs::file_type::not_found) {
+      outcomes[slot] = notOnSource + Printable(target.shown) + " gibt es auch nicht";
+    } else if (failed) {
+      // Only a target whose copies all stand loses its other slots.
+      outcomes[slot] = notOnSource + Printable(target.shown) +
+                       " nicht entfernt, da ein Slot nicht kopiert wurde";
+    } else if (status.type() != fs::file_type::regular || !fs::remove(target.realPath, ec)) {
+      failed = true;
+      FailAt(err, target,
+             QuotedFileName(target) + " konnte nicht entfernt werden!" +
+                 (status.type() == fs::file_type::directory
+                      ? "\nEin Ordner trägt ihren Namen."
+                      : (ec ? "\n" + ec.message() : std::string())));
+      outcomes[slot] = notOnSource + Printable(target.shown) + ": Entfernen fehlgeschlagen";
+    } else {
+      outcomes[slot] = notOnSource + Printable(target.shown) + " entfernt";
+    }
+  }
+  for (const auto& [slot, line] : outcomes) out << line << '\n';
+  return failed ? 1 : 0;
 }
 
 int CheckSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
   int status = 0;
+  Json::Array slots;
   for (const std::string& text : call.targets) {
-    const ResolvedTarget resolved = ResolveTarget(text, true);
+    const ResolvedTarget resolved = ResolveTarget(text, true, TargetRole::Destination);
     if (!resolved.error.empty()) {
       Fail(err, resolved.error);
       status = 1;
       continue;
     }
+    const Target& target = resolved.target;
+    // On a stick (a drive, or a folder standing for one) the logger looks
+    // for the playback file in the root, beside the slot files.
+    RootFiles rootFiles;
+    bool onStick = false;
+    if (target.kind != TargetKind::File && !target.slots.empty()) {
+      rootFiles = ListRootFiles(target.slots.front().realPath.parent_path());
+      onStick = true;
+    }
     bool anyPresent = false;
-    for (const SlotLocation& location : resolved.target.slots) {
+    for (const SlotLocation& location : target.slots) {
       const SlotState state = ReadSlot(location);
+      if (state.status != SlotStatus::Missing) anyPresent = true;
+      const std::vector<Finding> findings =
+          CheckSlot(target, state, onStick ? &rootFiles : nullptr);
+      if (!findings.empty()) status = 1;
+      if (call.json) {
+        Json slot;
+        slot.Add("target", target.text);
+        slot.Add("slot", location.slot == 0 ? Json() : Json(location.slot));
+        slot.Add("path", LocalPath(location));
+        slot.Add("status", StatusKey(state.status));
+        slot.Add("ok", findings.empty());
+        Json::Array list;
+        for (const Finding& finding : findings) {
+          Json item;
+          item.Add("kind", finding.kind);
+          item.Add("text", finding.text);
+          list.push_back(std::move(item));
+        }
+        slot.Add("findings", std::move(list));
+        slots.push_back(std::move(slot));
+        continue;
+      }
       const std::string path = Printable(location.shown);
       if (state.status == SlotStatus::Missing) {
         out << path << ": fehlt\n";
-        continue;
-      }
-      anyPresent = true;
-      if (state.status != SlotStatus::Present) {
+      } else if (state.status != SlotStatus::Present) {
         out << path << ": " << state.problem << '\n';
-        status = 1;
-        continue;
-      }
-      const std::vector<std::string> reasons = UnknownCodes(DecodeConfigRecord(state.record));
-      if (reasons.empty()) {
+      } else if (findings.empty()) {
         out << path << ": in Ordnung\n";
-        continue;
+      } else {
+        std::string headline;
+        for (const Finding& finding : findings) {
+          if (headline.find(finding.headline) == std::string::npos) {
+            headline += (headline.empty() ? "" : ", ") + std::string(finding.headline);
+          }
+        }
+        out << path << ": " << headline << '\n';
+        for (const Finding& finding : findings) out << "  " << Printable(finding.text) << '\n';
       }
-      status = 1;
-      out << path << ": unbekannte Codes\n";
-      for (const std::string& reason : reasons) out << "  " << Printable(reason) << '\n';
     }
     // A check that found nothing to check has not shown that a stick is
     // ready; a mistyped drive must not pass.
@@ -319,6 +586,7 @@ int CheckSlots(const Invocation& call, std::ostream& out, std::ostream& err) {
       status = 1;
     }
   }
+  if (call.json) out << Json(std::move(slots)).Dump();
   return status;
 }
 

@@ -3,6 +3,7 @@
 // could not be read, written or checked.
 #pragma once
 
+#include <istream>
 #include <ostream>
 
 #include "tools/slot/Arguments.h"
@@ -11,7 +12,7 @@ namespace slot {
 
 int ListDrives(std::ostream& out, std::ostream& err);
 int ShowSlots(const Invocation& call, std::ostream& out, std::ostream& err);
-int WriteSlot(const Invocation& call, std::ostream& out, std::ostream& err);
+int WriteSlot(const Invocation& call, std::istream& in, std::ostream& out, std::ostream& err);
 int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err);
 int CheckSlots(const Invocation& call, std::ostream& out, std::ostream& err);
 

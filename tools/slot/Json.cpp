@@ -1,7 +1,9 @@
 #include "tools/slot/Json.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/CodePage.h"
 #include "tools/slot/Text.h"
 
 namespace slot {
@@ -94,6 +96,244 @@ void Json::DumpTo(std::string* out, int depth) const {
     Indent(out, depth);
     *out += ']';
   }
+}
+
+}  // namespace slot
+
+namespace slot {
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : m_text(text) {}
+
+  std::optional<Json> Document(std::string* error) {
+    std::optional<Json> value = Value(0);
+    SkipSpace();
+    if (value && m_pos != m_text.size()) {
+      Fail("nach dem Ende des JSON-Werts folgt noch Text");
+      value.reset();
+    }
+    if (!value) *error = "JSON-Fehler in Zeile " + std::to_string(Line()) + ": " + m_error + ".";
+    return value;
+  }
+
+ private:
+  std::optional<Json> Value(int depth) {
+    SkipSpace();
+    if (depth > kMaxDepth) return Fail("zu tief verschachtelt");
+    if (m_pos >= m_text.size()) return Fail("unerwartetes Ende");
+    const char c = m_text[m_pos];
+    if (c == '{') return ObjectValue(depth);
+    if (c == '[') return ArrayValue(depth);
+    if (c == '"') {
+      std::optional<std::string> s = String();
+      if (!s) return std::nullopt;
+      return Json(std::move(*s));
+    }
+    if (Word("true")) return Json(true);
+    if (Word("false")) return Json(false);
+    if (Word("null")) return Json();
+    if (c == '-' || (c >= '0' && c <= '9')) return Number();
+    return Fail("unerwartetes Zeichen");
+  }
+
+  std::optional<Json> ObjectValue(int depth) {
+    ++m_pos;
+    Json::Object members;
+    SkipSpace();
+    if (Take('}')) return Json(std::move(members));
+    for (;;) {
+      SkipSpace();
+      if (m_pos >= m_text.size() || m_text[m_pos] != '"') return Fail("ein Name fehlt");
+      std::optional<std::string> key = String();
+      if (!key) return std::nullopt;
+      SkipSpace();
+      if (!Take(':')) return Fail("':' fehlt");
+      std::optional<Json> value = Value(depth + 1);
+      if (!value) return std::nullopt;
+      members.emplace_back(std::move(*key), std::move(*value));
+      SkipSpace();
+      if (Take('}')) return Json(std::move(members));
+      if (!Take(',')) return Fail("',' oder '}' fehlt");
+    }
+  }
+
+  std::optional<Json> ArrayValue(int depth) {
+    ++m_pos;
+    Json::Array items;
+    SkipSpace();
+    if (Take(']')) return Json(std::move(items));
+    for (;;) {
+      std::optional<Json> value = Value(depth + 1);
+      if (!value) return std::nullopt;
+      items.push_back(std::move(*value));
+      SkipSpace();
+      if (Take(']')) return Json(std::move(items));
+      if (!Take(',')) return Fail("',' oder ']' fehlt");
+    }
+  }
+
+  std::optional<Json> Number() {
+    const std::size_t start = m_pos;
+    if (m_text[m_pos] == '-') ++m_pos;
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
+      if (++digits > 15) return Fail("Zahl zu groß");
+      value = value * 10 + (m_text[m_pos++] - '0');
+    }
+    if (digits == 0) return Fail("Zahl erwartet");
+    if (digits > 1 && m_text[start + (m_text[start] == '-' ? 1 : 0)] == '0') {
+      return Fail("Zahl mit führender Null");
+    }
+    if (m_pos < m_text.size() &&
+        (m_text[m_pos] == '.' || m_text[m_pos] == 'e' || m_text[m_pos] == 'E')) {
+      return Fail("nur ganze Zahlen sind erlaubt");
+    }
+    return Json(m_text[start] == '-' ? -value : value);
+  }
+
+  std::optional<std::uint32_t> Hex4() {
+    if (m_text.size() - m_pos < 4) return std::nullopt;
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = m_text[m_pos++];
+      value <<= 4;
+      if (c >= '0' && c <= '9') {
+        value |= static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        value |= static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        value |= static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        return std::nullopt;
+      }
+    }
+    return value;
+  }
+
+  std::optional<std::string> String() {
+    ++m_pos;
+    std::string out;
+    for (;;) {
+      if (m_pos >= m_text.size()) return FailText("Zeichenkette ohne Ende");
+      const auto c = static_cast<unsigned char>(m_text[m_pos]);
+      if (c == '"') {
+        ++m_pos;
+        return out;
+      }
+      if (c < 0x20) return FailText("Steuerzeichen in einer Zeichenkette");
+      if (c != '\\') {
+        const std::size_t length = Utf8SequenceLength(m_text, m_pos);
+        if (length == 0) return FailText("kein gültiges UTF-8");
+        out.append(m_text.substr(m_pos, length));
+        m_pos += length;
+        continue;
+      }
+      if (++m_pos >= m_text.size()) return FailText("Zeichenkette ohne Ende");
+      const char escape = m_text[m_pos++];
+      switch (escape) {
+        case '"':
+        case '\\':
+        case '/':
+          out += escape;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'u': {
+          std::optional<std::uint32_t> code = Hex4();
+          if (!code) return FailText("\\u ohne vier Hex-Ziffern");
+          if (*code >= 0xDC00 && *code <= 0xDFFF) return FailText("einzelnes Surrogat");
+          if (*code >= 0xD800 && *code <= 0xDBFF) {
+            if (!Word("\\u")) return FailText("einzelnes Surrogat");
+            const std::optional<std::uint32_t> low = Hex4();
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) return FailText("einzelnes Surrogat");
+            *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+          }
+          AppendUtf8(out, static_cast<char32_t>(*code));
+          break;
+        }
+        default:
+          return FailText("unbekanntes Escape");
+      }
+    }
+  }
+
+  void SkipSpace() {
+    while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' ||
+                                     m_text[m_pos] == '\n' || m_text[m_pos] == '\r')) {
+      ++m_pos;
+    }
+  }
+  bool Take(char c) {
+    if (m_pos < m_text.size() && m_text[m_pos] == c) {
+      ++m_pos;
+      return true;
+    }
+    return false;
+  }
+  bool Word(std::string_view word) {
+    if (m_text.substr(m_pos, word.size()) != word) return false;
+    m_pos += word.size();
+    return true;
+  }
+  std::nullopt_t Fail(const char* what) {
+    if (m_error.empty()) m_error = what;
+    return std::nullopt;
+  }
+  std::nullopt_t FailText(const char* what) { return Fail(what); }
+  std::size_t Line() const {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < std::min(m_pos, m_text.size()); ++i) line += m_text[i] == '\n';
+    return line;
+  }
+
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+  std::string m_error;
+};
+
+}  // namespace
+
+const Json* Json::Find(std::string_view key) const {
+  const Object* object = AsObject();
+  if (!object) return nullptr;
+  for (const auto& [name, value] : *object) {
+    if (name == key) return &value;
+  }
+  return nullptr;
+}
+
+bool operator==(const Json& a, const Json& b) {
+  const Json::Object* left = a.AsObject();
+  const Json::Object* right = b.AsObject();
+  if (!left || !right) return a.m_value == b.m_value;
+  if (left->size() != right->size()) return false;
+  for (const auto& [key, value] : *left) {
+    const Json* other = b.Find(key);
+    if (!other || !(*other == value)) return false;
+  }
+  return true;
+}
+
+std::optional<Json> ParseJson(std::string_view text, std::string* error) {
+  return Parser(text).Document(error);
 }
 
 }  // namespace slot

@@ -17,11 +17,7 @@ constexpr std::size_t kMaxExtension = 3;
 // The first character of utf8 that the code page lacks; "" when none.
 std::string FirstUnmappable(std::string_view utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
-    std::size_t length = 1;
-    while (i + length < utf8.size() &&
-           (static_cast<unsigned char>(utf8[i + length]) & 0xC0) == 0x80) {
-      ++length;
-    }
+    const std::size_t length = std::max<std::size_t>(1, Utf8SequenceLength(utf8, i));
     const std::string_view character = utf8.substr(i, length);
     // '?' is the code page's stand-in for what it lacks.
     if (character != "?" && ToCodePage(character) == "?") return std::string(character);

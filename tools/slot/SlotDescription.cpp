@@ -2,10 +2,11 @@
 
 #include "config/CodeTables.h"
 #include "platform/CodePage.h"
+#include "records/ControlTables.h"
+#include "records/LoadRule.h"
 #include "res/resource.h"
 #include "tools/slot/Captions.h"
 #include "tools/slot/Text.h"
-#include "ui/ControlTables.h"
 
 namespace slot {
 namespace {
@@ -28,15 +29,15 @@ std::string Unknown(std::uint32_t code, int digits) {
 // the caption of the radio the window checks in its place.
 template <typename Table>
 FieldDescription FrameField(const char* key, const char* label, const Table& table,
-                            std::uint8_t code, int fallbackRadio) {
+                            std::uint8_t code, int shownRadio) {
   FieldDescription field{key, label};
   field.code = code;
-  if (const auto* row = FindByCode(table, code)) {
-    field.text = MainCaption(row->radioId);
+  if (FindByCode(table, code)) {
+    field.text = MainCaption(shownRadio);
   } else {
     field.known = false;
     field.text = Unknown(code, 2);
-    field.windowShows = MainCaption(fallbackRadio);
+    field.windowShows = MainCaption(shownRadio);
   }
   return field;
 }
@@ -44,9 +45,8 @@ FieldDescription FrameField(const char* key, const char* label, const Table& tab
 }  // namespace
 
 std::vector<FieldDescription> DescribeRecord(const DecodedConfig& record) {
-  const bool recordMode = record.modeCode == kModeRecord;
-  const bool play = record.modeCode == kModePlay || record.modeCode == kModePlayDeviceBaud;
-  // What loading the slot leaves out, as the window does it.
+  // What the window makes of the record, loaded over its start values.
+  const SlotLoad load = LoadSlotRecord(DefaultLoggerSettings(), record);
   const char* notTaken = "das Fenster übernimmt dies beim Laden nicht";
 
   FieldDescription baud{"baud", kBaudLabel};
@@ -56,27 +56,33 @@ std::vector<FieldDescription> DescribeRecord(const DecodedConfig& record) {
   } else {
     baud.known = false;
     baud.text = Unknown(record.baudCode, 4);
-    // Only a code the window takes makes it fall back to 9600.
-    if (recordMode || record.modeCode == kModePlay) baud.windowShows = MainCaption(IDC_BAUD_9600);
+    // Only a rate the window takes makes it show the start value's radio.
+    if (load.takesBaud) baud.windowShows = MainCaption(BaudRadioShown(load.settings.baudCode));
   }
-  if (record.modeCode == kModePlayDeviceBaud) {
+  if (load.mode == LoadedMode::PlayDeviceBaud) {
     baud.note = "die Baudrate wird am Ravik 1 eingestellt; " + std::string(notTaken);
-  } else if (!recordMode && !play) {
+  } else if (!load.takesBaud) {
     baud.note = notTaken;
   }
 
   FieldDescription mode{"mode", kModeLabel};
   mode.code = record.modeCode;
-  if (recordMode) {
-    mode.text = MainCaption(IDC_MODE_RECORD);
-  } else if (record.modeCode == kModePlay) {
-    mode.text = WithoutFieldColon(MainCaption(IDC_MODE_PLAY));
-  } else if (record.modeCode == kModePlayDeviceBaud) {
-    mode.text = WithoutFieldColon(MainCaption(IDC_MODE_PLAY)) + ", " + MainCaption(IDC_DEVICE_BAUD);
-  } else {
-    mode.known = false;
-    mode.text = Unknown(record.modeCode, 2);
-    mode.windowShows = "den Betriebsmodus von vorher";
+  switch (load.mode) {
+    case LoadedMode::Record:
+      mode.text = MainCaption(IDC_MODE_RECORD);
+      break;
+    case LoadedMode::Play:
+      mode.text = WithoutFieldColon(MainCaption(IDC_MODE_PLAY));
+      break;
+    case LoadedMode::PlayDeviceBaud:
+      mode.text =
+          WithoutFieldColon(MainCaption(IDC_MODE_PLAY)) + ", " + MainCaption(IDC_DEVICE_BAUD);
+      break;
+    case LoadedMode::Unknown:
+      mode.known = false;
+      mode.text = Unknown(record.modeCode, 2);
+      mode.windowShows = "den Betriebsmodus von vorher";
+      break;
   }
 
   FieldDescription name{"name", kNameLabel};
@@ -84,24 +90,23 @@ std::vector<FieldDescription> DescribeRecord(const DecodedConfig& record) {
   name.text = FromCodePage(record.name);
   FieldDescription repeat{"repeat", kRepeatLabel};
   repeat.code = record.repeatCount;
-  if (record.repeatCount == kRepeatOnce) {
-    repeat.text = MainCaption(IDC_REPEAT_ONCE);
-  } else if (record.repeatCount == kRepeatEndless) {
-    repeat.text = MainCaption(IDC_REPEAT_ENDLESS);
-  } else {
-    repeat.text = std::to_string(record.repeatCount);
-  }
-  if (!play) {
-    const char* why = recordMode ? "nur für Wiedergabe; " : "";
+  const int repeatRadio = RepeatRadioShown(record.repeatCount);
+  repeat.text = repeatRadio == IDC_REPEAT_COUNT ? std::to_string(record.repeatCount)
+                                                : MainCaption(repeatRadio);
+  if (!load.takesPlayback) {
+    const char* why = load.mode == LoadedMode::Record ? "nur für Wiedergabe; " : "";
     name.note = why + std::string(notTaken);
     repeat.note = name.note;
   }
 
   return {
       baud,
-      FrameField("dataBits", kDataBitsLabel, kDataBitsRadios, record.dataBitsCode, IDC_DATABITS_8),
-      FrameField("stopBits", kStopBitsLabel, kStopBitsRadios, record.stopBitsCode, IDC_STOPBITS_1),
-      FrameField("parity", kParityLabel, kParityRadios, record.parityCode, IDC_PARITY_NONE),
+      FrameField("dataBits", kDataBitsLabel, kDataBitsRadios, record.dataBitsCode,
+                 DataBitsRadioShown(load.settings.dataBitsCode)),
+      FrameField("stopBits", kStopBitsLabel, kStopBitsRadios, record.stopBitsCode,
+                 StopBitsRadioShown(load.settings.stopBitsCode)),
+      FrameField("parity", kParityLabel, kParityRadios, record.parityCode,
+                 ParityRadioShown(load.settings.parityCode)),
       mode,
       name,
       repeat,

@@ -4,16 +4,20 @@
 
 #include "config/SlotFile.h"
 #include "platform/File.h"
+#include "records/SlotMessages.h"
 #include "tools/slot/Text.h"
 
 namespace fs = std::filesystem;
 
 namespace slot {
 
+std::string SlotFileName(const SlotLocation& location) {
+  return location.slot != 0 ? ConfigSlotFileName(location.slot)
+                            : Printable(FromPath(location.realPath.filename()));
+}
+
 std::string QuotedFileName(const SlotLocation& location) {
-  const std::string name = location.slot != 0 ? ConfigSlotFileName(location.slot)
-                                              : Printable(FromPath(location.realPath.filename()));
-  return "Datei '" + name + "'";
+  return QuotedSlotFile(SlotFileName(location));
 }
 
 SlotState ReadSlot(const SlotLocation& location) {
@@ -25,7 +29,7 @@ SlotState ReadSlot(const SlotLocation& location) {
     read = ReadSlotFile(location.layerPath);
   } catch (const CFileException& failure) {
     state.status = SlotStatus::Unreadable;
-    state.problem = QuotedFileName(location) + " konnte nicht gelesen werden!\n" + failure.Reason();
+    state.problem = SlotReadFailed(SlotFileName(location), failure);
     return state;
   }
   if (known) {
@@ -39,7 +43,7 @@ SlotState ReadSlot(const SlotLocation& location) {
       return state;
     case SlotReadStatus::TooShort:
       state.status = SlotStatus::TooShort;
-      state.problem = "zu kurz (" + std::to_string(state.length) + " Bytes, ein Datensatz hat " +
+      state.problem = "zu kurz (" + ByteCount(state.length) + ", ein Datensatz hat " +
                       std::to_string(kConfigRecordSize) + "); das Fenster lädt sie nicht";
       return state;
     case SlotReadStatus::OpenFailed:
@@ -56,8 +60,7 @@ SlotState ReadSlot(const SlotLocation& location) {
   if (known && fs::is_directory(fs::status(location.realPath, ec))) {
     state.problem = QuotedFileName(location) + " ist ein Ordner, keine Slot-Datei.";
   } else {
-    state.problem = QuotedFileName(location) +
-                    " konnte nicht gelesen werden!\nLaufwerk gewählt? Leseberechtigung vorhanden?";
+    state.problem = SlotNotRead(SlotFileName(location));
   }
   return state;
 }

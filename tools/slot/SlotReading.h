@@ -23,6 +23,9 @@ struct SlotState {
 // there but cannot be opened or read is Unreadable.
 SlotState ReadSlot(const SlotLocation& location);
 
+// "Config1.ini", or the file's own name for a file named by itself.
+std::string SlotFileName(const SlotLocation& location);
+
 // "Datei 'Config1.ini'", or the file's own name for a file named by itself.
 std::string QuotedFileName(const SlotLocation& location);
 

@@ -1,6 +1,7 @@
 #include "tools/slot/SlotTool.h"
 
 #include <exception>
+#include <iostream>
 
 #include "platform/Drives.h"
 #include "tools/slot/Arguments.h"
@@ -10,6 +11,11 @@
 namespace slot {
 
 int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return RunSlotTool(args, std::cin, out, err);
+}
+
+int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
   try {
     // One look at the drives answers the whole run, so that its letters
     // agree with one another.
@@ -29,7 +35,7 @@ int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::os
       case Command::Show:
         return ShowSlots(call, out, err);
       case Command::Write:
-        return WriteSlot(call, out, err);
+        return WriteSlot(call, in, out, err);
       case Command::Copy:
         return CopySlots(call, out, err);
       case Command::Check:

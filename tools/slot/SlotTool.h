@@ -2,6 +2,7 @@
 // arguments (UTF-8, without the program's name) and the two streams.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,5 +14,8 @@ inline constexpr int kExitFailure = 1;  // a slot could not be read, written or 
 inline constexpr int kExitUsage = 2;    // the call was not understood
 
 int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// in: what "write --from -" reads.
+int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err);
 
 }  // namespace slot

@@ -1,11 +1,13 @@
 #include "tools/slot/Targets.h"
 
 #include <cctype>
+#include <cerrno>
 #include <system_error>
 
 #include "config/ConfigRecord.h"
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
+#include "platform/drives/PathMapping.h"
 #include "tools/slot/Text.h"
 
 namespace fs = std::filesystem;
@@ -19,75 +21,90 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
+// A letter and a colon start a drive, whatever follows, as in the window's
+// drive box: "E:", "e:", "E:\", "E:/", "E:\DATEN", "E:STICK", "E: STICK".
 bool IsDriveText(std::string_view text) {
-  return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) &&
-         static_cast<unsigned char>(text[0]) < 0x80 && text[1] == ':' &&
-         (text.size() == 2 || text[2] == ' ');
+  return text.size() >= 2 && static_cast<unsigned char>(text[0]) < 0x80 &&
+         std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
 }
 
-bool SameChar(char a, char b) {
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// The slot whose file name rest is ("config2.ini" in any case, after any
+// separators); 0 for none.
+int SlotOfFileName(std::string_view rest) {
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  for (int slot = 1; slot <= 3; ++slot) {
+    const std::string name = ConfigSlotFileName(slot);
+    if (rest.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(rest[i])) ==
+             std::tolower(static_cast<unsigned char>(name[i]));
+    }
+    if (same) return slot;
+  }
+  return 0;
+}
+
+// On Windows "C:\Users\me\Downloads\Config2.ini" is that file, as in any
+// program there: a path beyond a drive's root is a path, and only a slot
+// file in the root ("E:\Config1.ini") is the drive's slot. Here no such
+// path is one of this machine's, so the drive box's reading holds for all
+// of it ("E:\DATEN" is E:).
+bool IsPathBeyondRoot(std::string_view text) {
 #ifdef _WIN32
-  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  std::string_view rest = text.substr(2);
+  if (rest.empty() || !IsSeparator(rest.front())) return false;
+  while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
+  return !rest.empty() && SlotOfFileName(rest) == 0;
 #else
-  return a == b;
+  static_cast<void>(text);
+  return false;
 #endif
 }
 
-// The part of path below folder, or false when path does not lie within.
-bool RelativeWithin(std::string_view path, std::string_view folder, std::string* rest) {
-  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
-    folder.remove_suffix(1);
-  }
-  if (folder.size() == 1 && (folder[0] == '/' || folder[0] == '\\')) folder = {};
-  if (path.size() < folder.size()) return false;
-  for (std::size_t i = 0; i < folder.size(); ++i) {
-    if (!SameChar(path[i], folder[i])) return false;
-  }
-  std::string_view below = path.substr(folder.size());
-  if (!below.empty() && below.front() != '/' && below.front() != '\\') return false;
-  while (!below.empty() && (below.front() == '/' || below.front() == '\\')) below.remove_prefix(1);
-  *rest = below;
-  return true;
-}
-
-// The path CFile takes for a folder of this machine: the drive whose
-// volume holds it, then the folders below the volume's root. The layer
-// maps paths by drive letters, so a folder no drive reaches cannot be
-// named to it.
+// The path the layer's files take for a folder of this machine: the drive
+// whose volume holds it, then the folders below the volume's root. The
+// layer maps paths by drive letters, so a folder no drive reaches cannot
+// be named to it.
 std::string LayerPathOfFolder(const fs::path& folder, std::string* error) {
   const std::string path = FromPath(folder);
-#ifndef _WIN32
-  if (path.find('\\') != std::string::npos) {
-    *error = "Der Ordner '" + Printable(path) + "' hat einen '\\' im Namen; das geht nicht.";
-    return {};
-  }
-#endif
-  std::string best;
-  std::size_t bestLength = 0;
+  std::vector<platform::drives::DriveRoot> roots;
+  const DriveSnapshot drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const char root[] = {letter, ':', '\0'};
-    if (GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) continue;
-    const std::string mountPoint = QueryMountPoint(root);
-    std::string rest;
-    if (mountPoint.empty() || !RelativeWithin(path, mountPoint, &rest)) continue;
-    if (!best.empty() && mountPoint.size() <= bestLength) continue;
-    for (char& c : rest) {
-      if (c == '/') c = '\\';
-    }
-    best = std::string(root) + "\\" + rest;
-    bestLength = mountPoint.size();
+    if (drives.GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) continue;
+    roots.push_back({letter, drives.QueryMountPoint(root)});
   }
-  if (best.empty()) {
 #ifdef _WIN32
-    static_cast<void>(error);
-    return path;  // Windows itself opens a path no drive letter reaches
+  constexpr bool kWindowsForm = true;
 #else
-    *error = "Der Ordner '" + Printable(path) + "' liegt auf keinem Laufwerk.";
-    return {};
+  constexpr bool kWindowsForm = false;
 #endif
+  platform::drives::MappedPath mapped = platform::drives::WindowsPathOf(path, roots, kWindowsForm);
+  if (mapped.error == 0) {
+    if (mapped.path.size() == 3) mapped.path.pop_back();  // "E:\" is the drive "E:"
+    return mapped.path;
   }
-  if (best.back() == '\\') best.pop_back();
-  return best;
+#ifdef _WIN32
+  static_cast<void>(error);
+  return path;  // Windows itself opens a path no drive letter reaches
+#else
+  const std::string shown = "Der Ordner '" + Printable(path) + "'";
+  if (mapped.error == ENOENT) {
+    *error = shown + " liegt auf keinem Laufwerk.";
+  } else if (mapped.error == ENAMETOOLONG) {
+    *error = shown + " liegt zu tief: ein Pfad auf dem Stick hat weniger als 260 Zeichen.";
+  } else {
+    *error = shown +
+             " hat einen Namen, den ein Laufwerkspfad nicht fassen kann (mit \\, einem "
+             "der Zeichen < > : \" | ? * oder einem Steuerzeichen).";
+  }
+  return {};
+#endif
 }
 
 std::string Joined(std::string folder, std::string_view name, char separator) {
@@ -96,39 +113,49 @@ std::string Joined(std::string folder, std::string_view name, char separator) {
   return folder;
 }
 
-ResolvedTarget ResolveDrive(std::string_view text) {
+// A drive as the window's drive box takes it: the letter counts, and what
+// follows it names nothing more, except a label after a space, which the
+// drive must carry, and (for show and check) the name of one slot file.
+ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
   ResolvedTarget result;
   result.target.kind = TargetKind::Drive;
   result.target.text = text;
-  const char root[] = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))), ':',
-                       '\0'};
-  if (GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) {
-    result.error = std::string("Laufwerk ") + root + " gibt es nicht.";
+  const std::string root = {static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))),
+                            ':'};
+  const DriveSnapshot drives;
+  if (drives.GetDriveTypeA(root.c_str()) == DRIVE_NO_ROOT_DIR) {
+    result.error = "Laufwerk " + root + " gibt es nicht.";
     return result;
   }
-  if (text.size() > 2) {
-    const std::string wanted(text.substr(3));
-    const std::string label = QueryVolumeLabel(root);
+  const std::string_view rest = text.substr(2);
+  if (!rest.empty() && rest.front() == ' ') {
+    const std::string wanted(rest.substr(1));
+    const std::string label = drives.QueryVolumeLabel(root.c_str());
+    // In any case, as the window and Windows compare labels.
     if (!IsSameVolumeLabel(ToCodePage(wanted), label)) {
-      const std::string drive = std::string("Laufwerk ") + root;
-      const std::string given = "'" + Printable(wanted) + "'";
-      if (label.empty()) {
-        result.error = drive + " hat keinen Namen, angegeben war " + given + ".";
-      } else if (wanted.empty()) {
-        result.error = drive + " heißt '" + Printable(FromCodePage(label)) +
-                       "', angegeben war ein Laufwerk ohne Namen.";
-      } else {
-        result.error =
-            drive + " heißt '" + Printable(FromCodePage(label)) + "', nicht " + given + ".";
-      }
+      const std::string now =
+          label.empty() ? " hat keine Bezeichnung"
+                        : " heißt '" + Printable(FromCodePage(label)) + "'";
+      result.error = "Laufwerk " + root + now +
+                     (wanted.empty() ? ", angegeben war eines ohne Bezeichnung."
+                                     : ", nicht '" + Printable(wanted) + "'.");
       return result;
     }
   }
-  const std::string mountPoint = QueryMountPoint(root);
+  int only = 0;
+  if (rest.empty() || rest.front() != ' ') only = SlotOfFileName(rest);
+  if (only != 0 && !allowFile) {
+    result.error = PrintableQuoted(text) +
+                   " ist eine Slot-Datei; hier braucht es ein Laufwerk (\"" + root +
+                   "\") oder einen Ordner.";
+    return result;
+  }
+  const std::string mountPoint = drives.QueryMountPoint(root.c_str());
   for (int slot = 1; slot <= 3; ++slot) {
+    if (only != 0 && slot != only) continue;
     SlotLocation location;
     location.slot = slot;
-    location.layerPath = ConfigSlotPath(text, slot);
+    location.layerPath = ConfigSlotPath(root, slot);
     location.shown = location.layerPath;
     if (!mountPoint.empty()) location.realPath = ToPath(mountPoint) / ConfigSlotFileName(slot);
     result.target.slots.push_back(std::move(location));
@@ -147,14 +174,16 @@ std::string FromPath(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-ResolvedTarget ResolveTarget(std::string_view text, bool allowFile) {
-  if (IsDriveText(text)) return ResolveDrive(text);
+ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole role) {
+  const bool source = role == TargetRole::Source;
+  if (IsDriveText(text) && !IsPathBeyondRoot(text)) return ResolveDrive(text, allowFile);
 
   ResolvedTarget result;
   result.target.text = text;
   const std::string shownText = PrintableQuoted(text);
   if (text.empty()) {
-    result.error = "Ein leeres Ziel ist weder Laufwerk noch Ordner.";
+    result.error = std::string(source ? "Eine leere Quelle" : "Ein leeres Ziel") +
+                   " ist weder Laufwerk noch Ordner.";
     return result;
   }
   std::error_code ec;
@@ -173,21 +202,24 @@ ResolvedTarget ResolveTarget(std::string_view text, bool allowFile) {
     return result;
   }
   if (!allowFile) {
-    result.error = fs::exists(status)
-                       ? "Das Ziel " + shownText + " ist kein Ordner und kein Laufwerk (\"E:\")."
-                       : "Den Ordner " + shownText + " gibt es nicht.";
+    result.error = fs::exists(status) ? (source ? "Die Quelle " : "Das Ziel ") + shownText +
+                                            " ist kein Ordner und kein Laufwerk (\"E:\")."
+                                      : "Den Ordner " + shownText + " gibt es nicht.";
     return result;
   }
-  if (!fs::exists(status)) {
+  const fs::path file = fs::weakly_canonical(fs::absolute(given, ec), ec);
+  // A slot file that is not there yet, in a folder that is, is that
+  // folder's missing slot: show printed its path so.
+  const int missingSlot = fs::exists(status) ? 0 : SlotOfFileName(FromPath(file.filename()));
+  if (!fs::exists(status) && (missingSlot == 0 || !fs::is_directory(file.parent_path(), ec))) {
     result.error = "Die Datei " + shownText + " gibt es nicht.";
     return result;
   }
   result.target.kind = TargetKind::File;
-  const fs::path file = fs::weakly_canonical(fs::absolute(given, ec), ec);
   const std::string layerFolder = LayerPathOfFolder(file.parent_path(), &result.error);
   if (!result.error.empty()) return result;
   result.target.slots.push_back(SlotLocation{
-      0, std::string(text), Joined(layerFolder, FromPath(file.filename()), '\\'), file});
+      missingSlot, std::string(text), Joined(layerFolder, FromPath(file.filename()), '\\'), file});
   return result;
 }
 

@@ -1,5 +1,6 @@
-// What a TARGET on the command line names: a drive as typed into the
-// window's drive box ("E:", "E: STICK"), a folder, or one slot file; and
+// What a TARGET on the command line names: a drive as the window's drive
+// box takes it ("E:", "e:", "E:\", "E:\DATEN", "E:STICK", "E: STICK"), a
+// folder, or one slot file ("E:\Config1.ini" in any case, or a path); and
 // where its slot files are, both for the layer's CFile and for this
 // machine's file tree.
 #pragma once
@@ -32,11 +33,14 @@ struct ResolvedTarget {
 };
 
 // allowFile: whether a slot file may stand for itself (show, check); for
-// write and copy a target must be a drive or a folder. A drive given with
+// write and copy a target must be a drive or a folder. Every path the
+// tool prints as a SlotLocation's shown names that slot again here. A drive given with
 // its label ("E: STICK", or "E: " for a drive without one) must still
 // carry that label, so that a script never writes to another stick that
 // took the letter meanwhile.
-ResolvedTarget ResolveTarget(std::string_view text, bool allowFile);
+// role: how messages call the target; copy's first one is its source.
+enum class TargetRole { Destination, Source };
+ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole role);
 
 // UTF-8 to a path of this machine, and back.
 std::filesystem::path ToPath(std::string_view utf8);

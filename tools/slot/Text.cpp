@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/CodePage.h"
+
 namespace slot {
 namespace {
 
@@ -13,34 +15,8 @@ std::string Escaped(unsigned char byte) {
 
 }  // namespace
 
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  // The length a lead byte announces, and the least code point of that
-  // length (a smaller one would be an overlong form).
-  std::size_t length = 0;
-  std::uint32_t min = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  std::uint32_t code = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
+std::string ByteCount(std::uintmax_t count) {
+  return std::to_string(count) + (count == 1 ? " Byte" : " Bytes");
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {

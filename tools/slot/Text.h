@@ -10,6 +10,9 @@
 
 namespace slot {
 
+// "1 Byte", "0 Bytes", "19 Bytes".
+std::string ByteCount(std::uintmax_t count);
+
 // "04 80 06": each byte as two capital hex digits, separated by spaces.
 std::string HexBytes(std::span<const std::uint8_t> bytes);
 // "0x05" for one byte, "0x1234" when digits is 4.
@@ -22,10 +25,6 @@ std::string Printable(std::string_view text);
 
 // text, made printable, between the quote marks: 'E:\x01'.
 std::string PrintableQuoted(std::string_view text, char quote = '\'');
-
-// The length of the well-formed UTF-8 sequence at text[i]; 0 when the
-// byte there starts none (a stray byte, an overlong form, a surrogate).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
 
 // The number of characters of UTF-8 text, for lining up columns.
 std::size_t DisplayWidth(std::string_view text);
