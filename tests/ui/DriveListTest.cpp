@@ -165,6 +165,7 @@ TEST_F(DriveListTest, TypedDriveSurvivesUntilTheNextOpening) {
 // earlier opening, typed back in after its stick was swapped, is plain
 // typed text, and only its letter counts.
 TEST_F(DriveListTest, ReopeningForgetsTheEarlierEntries) {
+  sticks[0].uuid = "1234-ABCD";  // the other stick a copy of its image: D: stays
   Open();
   driver->OpenDropDown(IDC_DRIVE);
   driver->Press(Key::Escape);
