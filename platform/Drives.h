@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -41,7 +43,41 @@ class DriveSnapshot {
   std::string QueryVolumeLabel(const char* root) const;
   std::string QueryMountPoint(const char* root) const;
 
+  // The volumes that found no letter, being beyond Z:.
+  struct UnletteredVolume {
+    std::string mountPoint;  // UTF-8; "" for a stick nobody has mounted
+    std::string device;      // "/dev/sdx1"
+    std::string label;       // in the program's code page
+  };
+  std::vector<UnletteredVolume> UnletteredVolumes() const;
+  // Why the letters are this process's own and may differ from those of
+  // the window or another run (German); "" when they are the user's.
+  std::string LetterMemoryProblem() const;
+
  private:
   struct State;
   std::unique_ptr<State> m_state;
 };
+
+// While one lives, every DriveSnapshot made and GetDriveTypeA,
+// QueryVolumeLabel and QueryMountPoint answer from its look instead of
+// taking one each: for a program that works from one look per run. Not
+// nested.
+class DriveSnapshotPin {
+ public:
+  DriveSnapshotPin();
+  ~DriveSnapshotPin();
+  DriveSnapshotPin(const DriveSnapshotPin&) = delete;
+  DriveSnapshotPin& operator=(const DriveSnapshotPin&) = delete;
+
+ private:
+  DriveSnapshot m_snapshot;
+};
+
+// The snapshot of the living DriveSnapshotPin; nullptr when none lives.
+const DriveSnapshot* PinnedDriveSnapshot();
+
+// Whether a label given with a letter ("E: STICK") names the drive's label
+// now: both in the code page, without regard to case, as Windows compares
+// labels.
+bool IsSameVolumeLabel(std::string_view given, std::string_view label);

@@ -55,14 +55,14 @@ void CRavik1Dlg::OnDropdownDrive() {
 
 // A stick picked from the opened list as "D: LOGGER" may have been pulled
 // since, and D: given to another stick: an entry of the list reaches only
-// a volume that still carries its label. A typed text ("E:", "E:\DATEN")
-// names the letter alone.
+// a volume that still carries its label, in any case, as Windows compares
+// labels. A typed text ("E:", "E:\DATEN") names the letter alone.
 bool CRavik1Dlg::DriveIsAsListed(const CString& driveText) const {
   for (const ListedDrive& listed : m_listedDrives) {
     if (listed.text != driveText.str()) continue;
     const DriveSnapshot drives;
     return IsOffered(drives, listed.root.c_str()) &&
-           drives.QueryVolumeLabel(listed.root.c_str()) == listed.label;
+           IsSameVolumeLabel(listed.label, drives.QueryVolumeLabel(listed.root.c_str()));
   }
   return true;
 }

@@ -101,8 +101,8 @@ std::pair<unsigned, unsigned> DeviceKey(const MountEntry& mount) {
   return {mount.major, mount.minor};
 }
 
-// What tells one volume from another between two calls: where it is
-// mounted and what is mounted there.
+// What tells a volume of no device from another: where it is mounted and
+// what is mounted there.
 std::string VolumeKey(const MountEntry& mount) {
   std::string key = mount.mountPoint;
   for (const std::string* part : {&mount.source, &mount.root}) {
@@ -112,17 +112,9 @@ std::string VolumeKey(const MountEntry& mount) {
   return key;
 }
 
-// The source part of a VolumeKey.
-std::string_view SourceOfKey(std::string_view key) {
-  const std::size_t first = key.find('\n');
-  const std::size_t second = key.find('\n', first + 1);
-  if (first == std::string_view::npos || second == std::string_view::npos) return {};
-  return key.substr(first + 1, second - first - 1);
-}
-
 }  // namespace
 
-std::vector<Drive> ListDrives(const VolumeSource& volumes) {
+std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report) {
   const std::vector<MountEntry> mounts = VisibleMounts(ParseMountInfo(volumes.MountInfo()));
   std::vector<Drive> drives;
   std::set<std::pair<unsigned, unsigned>> lettered;
@@ -166,63 +158,71 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes) {
     return !drive.mount.mountPoint.empty() && !lettered.insert(DeviceKey(drive.mount)).second;
   });
 
-  // Volumes lettered before keep their letters. The new ones, in the order
-  // above, take the first letters no volume has had from this source; only
-  // when none is left, the first free ones.
-  VolumeSource::LetterMemory& memory = volumes.Letters();
-  std::array<bool, 26> held{};  // by letter, A: first
-  const auto index = [](char letter) { return static_cast<std::size_t>(letter - 'A'); };
-  held[index('C')] = true;
-  for (Drive& drive : others) {
-    const auto it = memory.given.find(VolumeKey(drive.mount));
-    if (it != memory.given.end() && it->second >= 'D' && it->second <= 'Z' &&
-        !held[index(it->second)]) {
-      drive.letter = it->second;
-      held[index(drive.letter)] = true;
-    }
+  // Letters by what tells each volume from any other, kept for all
+  // processes where the source keeps them. A volume that two others seem
+  // to be (copies of one stick image share their serial) is told apart by
+  // its place in the order.
+  std::vector<std::string> identities;
+  std::map<std::string, int> seen;
+  for (const Drive& drive : others) {
+    std::string identity = volumes.Identity(drive.mount);
+    if (identity.empty()) identity = "at " + VolumeKey(drive.mount);
+    const int count = ++seen[identity];
+    if (count > 1) identity += " #" + std::to_string(count);
+    identities.push_back(std::move(identity));
   }
-  // A stick that the desktop mounts or unmounts while it stays plugged is
-  // the same device under another key: it keeps its letter. (A stick
-  // mounted in place of another one, even under the same device name, is
-  // not: it takes a letter of its own.)
-  for (Drive& drive : others) {
-    if (drive.letter != 0 || !drive.mount.source.starts_with("/dev/")) continue;
-    for (const auto& [key, letter] : memory.given) {
-      const bool wasMounted = !key.starts_with('\n');
-      if (wasMounted != drive.mount.mountPoint.empty()) continue;
-      if (SourceOfKey(key) == drive.mount.source && letter >= 'D' && letter <= 'Z' &&
-          !held[index(letter)]) {
-        drive.letter = letter;
-        held[index(letter)] = true;
-        break;
+  std::string problem;
+  LetterBook& book = volumes.Letters();
+  bool& own = volumes.LettersAreOwn();
+  std::unique_ptr<LetterStore> store = volumes.LockLetters(&problem);
+  if (store) {
+    std::optional<LetterBook> kept;
+    if (const std::optional<std::string> text = store->Read(&problem)) {
+      kept = text->empty() ? LetterBook{} : ParseLetterBook(*text);
+      if (!kept) {
+        problem = "Die Datei '" + store->Where() +
+                  "' ist beschädigt; wird sie gelöscht, legt das Programm sie neu an.";
       }
     }
-  }
-  const auto firstLetter = [&](bool neverUsed) -> char {
-    for (char letter = 'D'; letter <= 'Z'; ++letter) {
-      if (!held[index(letter)] && !(neverUsed && memory.used[index(letter)])) return letter;
+    if (kept) {
+      // Letters this process gave on its own (or before anything was
+      // kept) stay with the volumes that are here: the person has seen them.
+      if (own || kept->volumes.empty()) KeepPresentLetters(*kept, book, identities);
+      book = std::move(*kept);
+    } else {
+      store.reset();
     }
-    return 0;
-  };
-  for (Drive& drive : others) {
-    if (drive.letter != 0) continue;
-    char letter = firstLetter(true);
-    if (letter == 0) letter = firstLetter(false);
-    if (letter == 0) break;
-    drive.letter = letter;
-    held[index(letter)] = true;
+  }
+  std::vector<char> letters;
+  const bool changed = AssignLetters(book, identities, &letters);
+  if (store) {
+    if (changed || own) own = !store->Write(FormatLetterBook(book), &problem);
+  } else if (!problem.empty()) {
+    own = true;
+  }
+
+  std::vector<Drive> unlettered;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    others[i].letter = letters[i];
+    if (letters[i] == 0) unlettered.push_back(others[i]);
   }
   std::erase_if(others, [](const Drive& drive) { return drive.letter == 0; });
   std::sort(others.begin(), others.end(),
             [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
-
-  memory.given.clear();  // volumes that went away are forgotten; their letters stay used
-  for (Drive& drive : others) {
-    memory.given[VolumeKey(drive.mount)] = drive.letter;
-    memory.used[index(drive.letter)] = true;
-    drives.push_back(std::move(drive));
+  for (Drive& drive : others) drives.push_back(std::move(drive));
+  if (report) {
+    report->unlettered = std::move(unlettered);
+    report->problem = std::move(problem);
   }
   return drives;
+}
+
+std::string VolumeSource::Identity(const MountEntry&) const {
+  return {};
+}
+
+std::unique_ptr<LetterStore> VolumeSource::LockLetters(std::string*) const {
+  return nullptr;  // letters of this source alone
 }
 
 std::string VolumeSource::Mount(const MountEntry&, int* error) const {
@@ -230,20 +230,15 @@ std::string VolumeSource::Mount(const MountEntry&, int* error) const {
   return {};
 }
 
+// The volume keeps its letter once mounted: its identity stays the same.
 std::string MountDrive(const Drive& drive, const VolumeSource& volumes, int* error) {
-  std::string mountPoint = volumes.Mount(drive.mount, error);
-  if (mountPoint.empty()) return {};
-  MountEntry mounted = drive.mount;
-  mounted.mountPoint = mountPoint;
-  mounted.root.assign(1, '/');  // the whole file system
-  volumes.Letters().given[VolumeKey(mounted)] = drive.letter;
-  return mountPoint;
+  return volumes.Mount(drive.mount, error);
 }
 
 const Drive* DriveTable::Find(char letter) const {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   for (const Drive& drive : m_drives) {
-    if (drive.letter == letter) return &drive;
+    if (drive.letter == letter && letter != 0) return &drive;
   }
   return nullptr;
 }

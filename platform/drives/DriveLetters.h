@@ -1,7 +1,6 @@
 // Drive letters over the mounted volumes, worked out from the mount table
-// and the facts of its devices each time someone looks. A volume keeps the letter it
-// was given for as long as it stays mounted; the volumes that are new take
-// the first letters nobody holds.
+// and the facts of its devices each time someone looks, and from the
+// letters remembered for the volumes.
 #pragma once
 
 #include <optional>
@@ -20,27 +19,38 @@ struct Drive {
   MountEntry mount;
 };
 
+// What a look at the drives tells beside the letters.
+struct LetterReport {
+  std::vector<Drive> unlettered;  // volumes beyond Z:, with letter 0, in the order above
+  // Why the letters are this process's own and may differ from the other
+  // processes' (German); "" when they are the ones kept for the user.
+  std::string problem;
+};
+
 // C: is the root file system. From D: on, the volumes a person would store
 // on, removable ones first (those not mounted yet after the mounted ones), then CD-ROMs, fixed,
 // undetermined and RAM disks, each kind by mount point; network volumes come last so that they
-// never take a letter from a local one. Letters end at Z:. A volume seen by
-// an earlier call on the same source keeps its letter, and the letter of a
-// volume that went away is free again; the list is in letter order.
-std::vector<Drive> ListDrives(const VolumeSource& volumes);
+// never take a letter from a local one. Letters end at Z:. The letters
+// come from the letter memory (LetterMemory.h): a volume keeps its letter
+// in every process and run, and a new one takes a letter no volume
+// remembered holds. The list is in letter order.
+std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report = nullptr);
 
 // The drives of one look at the volumes. Filling the drive box asks about
 // every letter; one table answers them all from a single reading of the
 // mount table.
 class DriveTable {
  public:
-  explicit DriveTable(const VolumeSource& volumes) : m_drives(ListDrives(volumes)) {}
+  explicit DriveTable(const VolumeSource& volumes) : m_drives(ListDrives(volumes, &m_report)) {}
   // The drive of a letter (either case); nullptr when it has none.
   const Drive* Find(char letter) const;
   // The drive of a root of two characters, a letter and a colon.
   const Drive* FindRoot(const char* root) const;
   const std::vector<Drive>& Drives() const { return m_drives; }
+  const LetterReport& Report() const { return m_report; }
 
  private:
+  LetterReport m_report;  // before m_drives, which fills it
   std::vector<Drive> m_drives;
 };
 

@@ -2,12 +2,12 @@
 // running machine (linux/SystemVolumes.cpp); in tests a made-up set.
 #pragma once
 
-#include <array>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/drives/LetterMemory.h"
 #include "platform/drives/MountTable.h"
 
 namespace platform::drives {
@@ -16,6 +16,19 @@ namespace platform::drives {
 struct BlockDeviceInfo {
   std::string disk;        // kernel name of the whole disk: "sdb", "sr0", "zram0"; "" if unknown
   bool removable = false;  // the disk's removable flag is set, or it sits on a USB or MMC bus
+};
+
+// The kept letter memory, locked while the object lives.
+class LetterStore {
+ public:
+  virtual ~LetterStore() = default;
+  // The text kept; "" when nothing is kept yet. nullopt with *problem set
+  // (German) when it cannot be read.
+  virtual std::optional<std::string> Read(std::string* problem) = 0;
+  // Replaces the text kept, whole or not at all; false with *problem set.
+  virtual bool Write(const std::string& text, std::string* problem) = 0;
+  // Where it is kept, for a person: "/home/anna/.local/state/ravik1/letters".
+  virtual std::string Where() const = 0;
 };
 
 class VolumeSource {
@@ -40,19 +53,28 @@ class VolumeSource {
   // or "" with *error set.
   virtual std::string Mount(const MountEntry& volume, int* error) const;
 
-  // What the drive services remember of the letters they gave this
-  // source's volumes (DriveLetters.cpp keeps it): a letter stays with its
-  // volume while it is mounted, and the letter of a volume that went away
-  // goes to no other volume while letters never given are left. So a letter
-  // a person picked never moves to another stick under them.
-  struct LetterMemory {
-    std::map<std::string, char> given;  // by volume, the volumes seen last time
-    std::array<bool, 26> used{};        // by letter, A: first: given to any volume so far
-  };
-  LetterMemory& Letters() const { return m_letters; }
+  // What tells the volume from any other in every process, as
+  // VolumeIdentity makes it; "" when nothing does (a volume of no device),
+  // and then it is told by where it is mounted.
+  virtual std::string Identity(const MountEntry& mount) const;
+
+  // Where the letters given are kept for all processes of the user, locked
+  // for the caller while the returned store lives. nullptr with *problem
+  // set (German) when it cannot be had; nullptr with *problem empty where
+  // nothing is kept and each source gives its own letters (the default).
+  virtual std::unique_ptr<LetterStore> LockLetters(std::string* problem) const;
+
+  // The letters this source gave, as of its last look: the kept ones when
+  // they could be had, else its own, so that a letter stays with its
+  // volume within the process whatever becomes of the kept file.
+  LetterBook& Letters() const { return m_letters; }
+  // Whether they went their own way at a look that could not read or
+  // write the kept ones: the next look that can brings them back in.
+  bool& LettersAreOwn() const { return m_lettersAreOwn; }
 
  private:
-  mutable LetterMemory m_letters;
+  mutable LetterBook m_letters;
+  mutable bool m_lettersAreOwn = false;
 };
 
 }  // namespace platform::drives

@@ -1,6 +1,8 @@
 // The layer's drive services over the mounted volumes.
 #include "platform/Drives.h"
 
+#include <memory>
+
 #include "platform/drives/DriveLetters.h"
 #include "platform/drives/VolumeLabel.h"
 #include "platform/linux/SystemVolumes.h"
@@ -11,6 +13,10 @@ struct DriveSnapshot::State {
 };
 
 DriveSnapshot::DriveSnapshot() {
+  if (const DriveSnapshot* pinned = PinnedDriveSnapshot()) {
+    m_state = std::make_unique<State>(*pinned->m_state);  // the run's one look
+    return;
+  }
   const platform::drives::VolumeSource& volumes = platform::sys::CurrentVolumeSource();
   m_state.reset(new State{volumes, platform::drives::DriveTable(volumes)});
 }
@@ -31,4 +37,17 @@ std::string DriveSnapshot::QueryVolumeLabel(const char* root) const {
 std::string DriveSnapshot::QueryMountPoint(const char* root) const {
   const platform::drives::Drive* drive = m_state->table.FindRoot(root);
   return drive ? drive->mount.mountPoint : std::string();
+}
+
+std::vector<DriveSnapshot::UnletteredVolume> DriveSnapshot::UnletteredVolumes() const {
+  std::vector<UnletteredVolume> volumes;
+  for (const platform::drives::Drive& drive : m_state->table.Report().unlettered) {
+    volumes.push_back({drive.mount.mountPoint, drive.mount.source,
+                       platform::drives::DriveBoxLabel(m_state->volumes.Label(drive.mount))});
+  }
+  return volumes;
+}
+
+std::string DriveSnapshot::LetterMemoryProblem() const {
+  return m_state->table.Report().problem;
 }

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/LetterFile.h"
+
 namespace platform::sys {
 namespace {
 
@@ -113,8 +115,9 @@ std::string LabelFromIoctl(const std::string& mountPoint, bool* answered) {
   return std::string(label.data(), length);
 }
 
-std::string LabelFromByLabelLinks(dev_t device) {
-  static constexpr const char* kFolder = "/dev/disk/by-label";
+// The name of the link in a /dev/disk folder (by-label, by-uuid) that
+// leads to device, udev's escapes undone; "" when there is none.
+std::string NameOfDeviceLink(const char* kFolder, dev_t device) {
   const auto closeDir = [](DIR* d) { ::closedir(d); };
   const std::unique_ptr<DIR, decltype(closeDir)> dir(::opendir(kFolder), closeDir);
   if (!dir) return {};
@@ -156,7 +159,7 @@ class MachineVolumes final : public VolumeSource {
     std::string label = LabelFromIoctl(mount.mountPoint, &answered);
     if (!answered) {
       if (const std::optional<dev_t> device = DeviceNumber(mount)) {
-        label = LabelFromByLabelLinks(*device);
+        label = NameOfDeviceLink("/dev/disk/by-label", *device);
       }
     }
     // Without udev (no /dev/disk/by-label), the desktop's service may know.
@@ -166,6 +169,30 @@ class MachineVolumes final : public VolumeSource {
     // FAT pads its labels with spaces; Windows shows them without.
     while (!label.empty() && label.back() == ' ') label.pop_back();
     return label;
+  }
+
+  std::string Identity(const MountEntry& mount) const override {
+    if (!mount.source.starts_with("/dev/") && mount.major == 0) return {};
+    std::optional<dev_t> device = DeviceNumber(mount);
+    std::string uuid = device ? NameOfDeviceLink("/dev/disk/by-uuid", *device) : std::string();
+    if (uuid.empty() && g_volumeService && mount.source.starts_with("/dev/")) {
+      uuid = g_volumeService->Uuid(mount.source);
+    }
+    std::uint64_t size = 0;
+    if (device) {
+      const std::string sizeFile = "/sys/dev/block/" + std::to_string(major(*device)) + ":" +
+                                   std::to_string(minor(*device)) + "/size";
+      size = std::strtoull(ReadWholeFile(sizeFile.c_str()).c_str(), nullptr, 10) * 512;  // sectors
+    }
+    if (size == 0 && g_volumeService && mount.source.starts_with("/dev/")) {
+      size = g_volumeService->Size(mount.source);
+    }
+    if (uuid.empty() && size == 0) return {};  // nothing to tell it by but its place
+    return drives::VolumeIdentity(uuid, Label(mount), size);
+  }
+
+  std::unique_ptr<drives::LetterStore> LockLetters(std::string* problem) const override {
+    return LockLetterFile(LetterFolder(), problem);
   }
 
   std::vector<MountEntry> Unmounted() const override {

@@ -1,6 +1,7 @@
 // The mounted volumes the Linux drive and file services work over.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ class VolumeService {
   // The label of the file system on device; "" when it has none or the
   // service does not know it.
   virtual std::string Label(const std::string& device) const = 0;
+  // The file system's UUID (for FAT and exFAT their serial, "1234-ABCD")
+  // and the device's size in bytes; "" and 0 when the service does not know.
+  virtual std::string Uuid(const std::string& device) const = 0;
+  virtual std::uint64_t Size(const std::string& device) const = 0;
   // The mount point, or "" with *error set (EACCES when refused).
   virtual std::string Mount(const std::string& device, int* error) const = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/linux/UdisksService.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,6 +13,8 @@
 #include <QVariant>
 
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 
 namespace platform::sys {
 namespace {
@@ -89,6 +92,18 @@ bool IsRemovable(const ManagedObjects& objects, const Properties& block) {
          bus == "sdio";
 }
 
+// A property of the block device whose device file is device; invalid
+// when the service knows no such device.
+QVariant BlockProperty(const std::string& device, const QString& name) {
+  for (const Interfaces& interfaces : Objects()) {
+    const Properties block = interfaces.value(kBlock);
+    if (!block.isEmpty() && FromByteString(block.value(QStringLiteral("Device"))) == device) {
+      return block.value(name);
+    }
+  }
+  return {};
+}
+
 class Udisks final : public VolumeService {
  public:
   std::vector<Volume> RemovableVolumes() const override {
@@ -108,13 +123,15 @@ class Udisks final : public VolumeService {
   }
 
   std::string Label(const std::string& device) const override {
-    for (const Interfaces& interfaces : Objects()) {
-      const Properties block = interfaces.value(kBlock);
-      if (!block.isEmpty() && FromByteString(block.value(QStringLiteral("Device"))) == device) {
-        return block.value(QStringLiteral("IdLabel")).toString().toStdString();
-      }
-    }
-    return {};
+    return BlockProperty(device, QStringLiteral("IdLabel")).toString().toStdString();
+  }
+
+  std::string Uuid(const std::string& device) const override {
+    return BlockProperty(device, QStringLiteral("IdUUID")).toString().toStdString();
+  }
+
+  std::uint64_t Size(const std::string& device) const override {
+    return BlockProperty(device, QStringLiteral("Size")).toULongLong();
   }
 
   std::string Mount(const std::string& device, int* error) const override {
@@ -148,6 +165,20 @@ class Udisks final : public VolumeService {
 const VolumeService& UdisksVolumeService() {
   static const Udisks service;
   return service;
+}
+
+void UseUdisksVolumeService() {
+  if (!QCoreApplication::instance()) {
+    // Lives to the end of the process and is never destroyed: Qt's own
+    // statics may be gone by the time static objects end.
+    static int argc = 1;
+    static char name[] = "ravik1";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const application =
+        std::make_unique<QCoreApplication>(argc, argv).release();
+    (void)application;
+  }
+  g_volumeService = &UdisksVolumeService();
 }
 
 }  // namespace platform::sys

@@ -9,4 +9,9 @@ namespace platform::sys {
 // starts the service and never waits long for it.
 const VolumeService& UdisksVolumeService();
 
+// For a program without a window: makes udisks2 the service the drive
+// services ask (g_volumeService), with the QCoreApplication the bus needs
+// when the program has none.
+void UseUdisksVolumeService();
+
 }  // namespace platform::sys

@@ -6,12 +6,16 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/drives/VolumeSource.h"
+#ifndef _WIN32
+#include "platform/linux/LetterFile.h"
+#endif
 
 namespace platform::seam {
 
@@ -32,6 +36,9 @@ struct FakeVolume {
   // With no mountPoint: a stick the system knows but nobody has mounted;
   // mounting it puts it here.
   std::string mountsAt = {};
+  // The file system's UUID; without one a volume is told by its device and
+  // label, so that another stick under the same device name is another.
+  std::string uuid = {};
 };
 
 // Escapes a field as the kernel does in mountinfo.
@@ -104,7 +111,10 @@ class FakeVolumeSource : public VolumeSource {
     Apply(volumes);
   }
 
-  std::string MountInfo() const override { return mountInfo; }
+  std::string MountInfo() const override {
+    ++looks;
+    return mountInfo;
+  }
   // Mounting changes what is mounted, not what the test arranged.
   void Apply(const std::vector<FakeVolume>& volumes) const {
     current = volumes;
@@ -129,6 +139,27 @@ class FakeVolumeSource : public VolumeSource {
     return it == labels.end() ? std::string() : it->second;
   }
   std::string WorkingDirectory() const override { return workingDirectory; }
+  std::string Identity(const MountEntry& mount) const override {
+    for (const FakeVolume& v : current) {
+      const bool same = mount.mountPoint.empty()
+                            ? v.mountPoint.empty() && v.source == mount.source
+                            : v.mountPoint == mount.mountPoint && v.source == mount.source;
+      if (!same) continue;
+      if (!v.uuid.empty()) return drives::VolumeIdentity(v.uuid, v.label, 0);
+      if (v.source.starts_with("/dev/")) return "device " + v.source + " label " + v.label;
+    }
+    return {};
+  }
+#ifndef _WIN32
+  // With a stateFolder, the letters are kept there as the machine keeps
+  // them for the user, shared with every process that names the folder.
+  std::unique_ptr<drives::LetterStore> LockLetters(std::string* problem) const override {
+    if (stateFolder.empty()) return VolumeSource::LockLetters(problem);
+    return platform::sys::LockLetterFile(stateFolder, problem, lockWaitMs);
+  }
+  std::string stateFolder;
+  int lockWaitMs = 500;
+#endif
   std::vector<MountEntry> Unmounted() const override {
     std::vector<MountEntry> entries;
     for (const FakeVolume& v : current) {
@@ -163,6 +194,7 @@ class FakeVolumeSource : public VolumeSource {
   mutable std::vector<FakeVolume> current;
   int mountError = 0;
   mutable int mountCalls = 0;
+  mutable int looks = 0;  // readings of the mount table, one per look at the drives
 };
 
 // Makes source the one the drive and file services use, process-wide, for

@@ -41,3 +41,12 @@ std::string DriveSnapshot::QueryMountPoint(const char* root) const {
   if (const auto* drives = platform::sys::g_driveOverride) return drives->MountPoint(root);
   return std::string(root) + "\\";
 }
+
+// Windows gives every letter itself, the same in every process.
+std::vector<DriveSnapshot::UnletteredVolume> DriveSnapshot::UnletteredVolumes() const {
+  return {};
+}
+
+std::string DriveSnapshot::LetterMemoryProblem() const {
+  return {};
+}

@@ -120,6 +120,9 @@ inside() {
   trap inner_cleanup EXIT
   trap 'exit 143' TERM INT HUP
   export DISPLAY=$display # for xdotool and import as for the program
+  # The letters given are kept per user: this helper and the program share
+  # a memory of their own, whatever the host's user remembers.
+  export XDG_STATE_HOME=$out/state
 
   # The stick is the only volume under /mnt; whatever the host has there
   # is covered by the first tmpfs.

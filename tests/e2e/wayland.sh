@@ -49,7 +49,7 @@ inside() {
   trap inner_cleanup EXIT
   trap 'exit 143' TERM INT HUP
   unset DISPLAY WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER NO_AT_BRIDGE
-  export XDG_RUNTIME_DIR=$out/runtime HOME=$out/home
+  export XDG_RUNTIME_DIR=$out/runtime HOME=$out/home XDG_STATE_HOME=$out/state
 
   if ! mount -t tmpfs -o mode=0755 wl-mnt /mnt || ! mkdir "$STICK" ||
     ! mount -t tmpfs -o size=1m,mode=0755 wl-stick "$STICK"; then

@@ -87,6 +87,7 @@ TEST_F(DriveFaultTest, LabelsNoStickShouldHave) {
       {"characters the code page lacks", "\xE6\x97\xA5\xE6\x9C\xAC", "D: ??", 20},
       {"a label that looks like another drive", "E:\\", "D: E:\\", 30},
   };
+  sticks[0].uuid = "1234-ABCD";  // one stick, relabelled: it keeps D:
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sticks[0].label = c.label;

@@ -85,8 +85,28 @@ look() {
   umount /run/look
 }
 
+# The user of the window last started; root before any. The letters given
+# are kept per user, so a helper asks as that user.
+window_user() { cat "$STATE/user" 2>/dev/null || echo root; }
+
 # What a fresh process of the program's drive services lists.
-drive_list() { "$REPO/build/bin/media_drive_list"; }
+drive_list() {
+  as_user "$(window_user)"
+  "${AS_USER[@]}" "$REPO/build/bin/media_drive_list"
+}
+
+# ravik1-slot ARGS, beside the window, as its user.
+slot_tool() {
+  as_user "$(window_user)"
+  "${AS_USER[@]}" "$REPO/build/bin/ravik1-slot" "$@"
+}
+
+# The tool's drives as the drive box's entries ("E: DATEN"), one a line.
+slot_entries() { slot_tool drives | sed 's/  .*//; s/ *$//'; }
+
+# Every user's kept letters forgotten, as on a machine that never saw a
+# stick: a scenario's sticks are new images with serials of their own.
+forget_letters() { rm -rf /root/.local/state/ravik1 /home/*/.local/state/ravik1; }
 
 # The letter the drive services give the mount point POINT.
 letter_of() { drive_list | awk -F'\t' -v p="$1" '$2 == p { print substr($1, 1, 2); exit }'; }

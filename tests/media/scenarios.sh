@@ -236,6 +236,8 @@ scenario_list_pulled() {
 # Two sticks swapped between picking "D: LOGGER" in the opened list and
 # saving: LOGGER ejected and pulled, DATEN plugged. The save must refuse
 # with the slot's message and leave both sticks byte for byte as they were.
+# ravik1-slot, run beside the window, lists the same letters and does not
+# reach DATEN through D: either.
 scenario_swap() {
   local fs=$1 logger=$WORK/$1-swap-logger.img daten=$WORK/$1-swap-daten.img tag="$1 swap"
   make_stick "$fs" LOGGER "$logger" "CONFIG1.INI=$OTHER_HEX" || return 1
@@ -260,7 +262,14 @@ scenario_swap() {
      ! ls /media/logger/DATEN/Config1.ini 2>/dev/null"
   check "$tag: DATEN does not take the freed letter" "$WAIT_NO_RECYCLE" \
     "open_list && items=\$(list_items) && xdotool key Escape && echo \"list: \$(tr '\n' ' ' <<<\"\$items\")\" &&
-     grep -q '^[E-Z]: DATEN\$' <<<\"\$items\""
+     sed 's/ *\$//' <<<\"\$items\" >\$STATE/items && grep -q '^[E-Z]: DATEN\$' <<<\"\$items\""
+  check "$tag: the tool beside the window lists the same" "" \
+    "tool=\$(slot_entries) && echo \"tool: \$(tr '\n' ' ' <<<\"\$tool\")\" && [[ \$tool == \"\$(cat \$STATE/items)\" ]] &&
+     [[ \$(letter_of /media/logger/DATEN) == \$(grep ' DATEN\$' \$STATE/items | cut -c1-2) ]]"
+  check "$tag: the tool does not reach DATEN through D:" "" \
+    "! slot_tool write D: --slot 1 && ! slot_tool show 'D: LOGGER' && ! ls /media/logger/DATEN/Config1.ini 2>/dev/null"
+  check "$tag: the tool reads DATEN by the window's entry, in any case" "" \
+    "entry=\$(grep ' DATEN\$' \$STATE/items) && slot_tool show \"\$entry\" && slot_tool show \"\${entry%% *} daten\""
   check "$tag: Escape ends the program" "" "error_box_open && box_text >/dev/null; quit_ravik"
   guest "stop_session; umount /media/logger/DATEN" >/dev/null
   pull swap2
@@ -331,17 +340,19 @@ run_scenarios() {
     for w in "${want[@]}"; do [[ $1 == *"$w"* ]] && return 0; done
     return 1
   }
+  # Each scenario starts on a machine whose users remember no stick.
+  fresh() { guest forget_letters >/dev/null; "$@"; }
   for fs in "${FILE_SYSTEMS[@]}"; do
-    selected "$fs labels" && scenario_labels "$fs"
+    selected "$fs labels" && fresh scenario_labels "$fs"
     for who in root logger; do
-      selected "$fs $who" && scenario_basic "$fs" "$who"
+      selected "$fs $who" && fresh scenario_basic "$fs" "$who"
     done
-    selected "$fs read-only" && scenario_readonly "$fs"
-    selected "$fs full" && scenario_full "$fs"
-    selected "$fs pulled" && scenario_pulled "$fs"
-    selected "$fs pulled, list open" && scenario_list_pulled "$fs"
-    selected "$fs swap" && scenario_swap "$fs"
-    selected "$fs unmounted" && scenario_unmounted "$fs"
+    selected "$fs read-only" && fresh scenario_readonly "$fs"
+    selected "$fs full" && fresh scenario_full "$fs"
+    selected "$fs pulled" && fresh scenario_pulled "$fs"
+    selected "$fs pulled, list open" && fresh scenario_list_pulled "$fs"
+    selected "$fs swap" && fresh scenario_swap "$fs"
+    selected "$fs unmounted" && fresh scenario_unmounted "$fs"
   done
 }
 
@@ -370,7 +381,7 @@ main() {
   local started
   started=$(now_ms)
   media_install_packages || exit 1
-  if [[ ! -x $ROOT/build/bin/Ravik1 || ! -x $ROOT/build/bin/media_drive_list ]]; then
+  if [[ ! -x $ROOT/build/bin/Ravik1 || ! -x $ROOT/build/bin/media_drive_list || ! -x $ROOT/build/bin/ravik1-slot ]]; then
     ravik_build default || exit 1
   fi
   find_kernel || exit 1

@@ -71,6 +71,8 @@ TEST_F(SlotToolTest, BadInputsSayWhyAndChangeNothing) {
        "Laufwerk D: heißt 'STICK', nicht 'LOGGER'."},
       {"drive without a label", Args({"write", "E: LOGGER", "--slot", "1"}), 1,
        "Laufwerk E: hat keine Bezeichnung, nicht 'LOGGER'."},
+      {"drive with a label given none", Args({"write", "D: ", "--slot", "1"}), 1,
+       "Laufwerk D: heißt 'STICK', angegeben war eines ohne Bezeichnung."},
       {"missing folder",
        [](SlotToolTest& t) {
          return std::vector<std::string>{"write", (t.root / "nowhere").string(), "--slot", "1"};

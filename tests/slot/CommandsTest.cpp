@@ -379,11 +379,61 @@ TEST_F(SlotToolTest, CheckLooksForThePlaybackFileOnTheStick) {
 }
 
 TEST_F(SlotToolTest, DrivesAsTheDriveBoxOffersThem) {
+  source.looks = 0;
   const RunResult drives = RunTool({"drives"});
   EXPECT_EQ(drives.status, 0);
   EXPECT_THAT(drives.out, HasSubstr("D: STICK  Wechseldatenträger"));
   EXPECT_THAT(drives.out, HasSubstr("\nE:        Wechseldatenträger"));
+  EXPECT_THAT(drives.err, IsEmpty());
+#ifndef _WIN32  // Windows answers each question about a letter itself
+  EXPECT_EQ(source.looks, 1) << "one look at the drives answers every letter";
+#endif
 }
+
+// A label given with a letter counts in any case, as in the window.
+TEST_F(SlotToolTest, LabelWithTheLetterInAnyCase) {
+  const RunResult written = RunTool({"write", "d: stick", "--slot", "1"});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(ReadFile(Slot('D', 1)), kDefaults);
+}
+
+#ifndef _WIN32
+// Beyond Z:, volumes have no letter; drives names their folders, and a
+// folder is a target.
+TEST_F(SlotToolTest, VolumesBeyondZAreFolderTargets) {
+  std::vector<platform::seam::FakeVolume> volumes = {{"/", "ext4", "/dev/sda1", false, ""}};
+  for (int i = 0; i < 25; ++i) {
+    const fs::path folder = root / ("v" + std::to_string(10 + i));
+    fs::create_directories(folder);
+    volumes.push_back({folder.string(), "vfat", "/dev/sd" + std::to_string(10 + i), true,
+                       "L" + std::to_string(10 + i)});
+  }
+  source.Remount(volumes, "/");
+  const RunResult drives = RunTool({"drives"});
+  EXPECT_EQ(drives.status, 0);
+  EXPECT_THAT(drives.out, HasSubstr("Z: L32"));
+  EXPECT_THAT(drives.out, HasSubstr("ohne Buchstaben (L33)  " + (root / "v33").string() + "\n"));
+  EXPECT_THAT(drives.out, HasSubstr("ohne Buchstaben (L34)  " + (root / "v34").string() + "\n"));
+  const RunResult written = RunTool({"write", (root / "v34").string(), "--slot", "2"});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(ReadFile(root / "v34" / "Config2.ini"), kDefaults);
+}
+
+// Without the kept letters the tool still works, with letters of its own,
+// and drives says so.
+TEST_F(SlotToolTest, DrivesSaysWhenItsLettersAreItsOwn) {
+  WriteFile(root / "state", {});  // a file where the state folder would go
+  source.stateFolder = (root / "state" / "ravik1").string();
+  const RunResult drives = RunTool({"drives"});
+  EXPECT_EQ(drives.status, 0);
+  EXPECT_THAT(drives.out, HasSubstr("D: STICK"));
+  EXPECT_THAT(drives.err,
+              AllOf(HasSubstr("Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen Aufruf"),
+                    HasSubstr("kann nicht angelegt werden")));
+  EXPECT_EQ(RunTool({"write", "D: STICK", "--slot", "1"}).status, 0);
+  EXPECT_EQ(ReadFile(Slot('D', 1)), kDefaults);
+}
+#endif
 
 TEST_F(SlotToolTest, HelpNamesEveryCommandWithAnExample) {
   const RunResult help = RunTool({"--help"});

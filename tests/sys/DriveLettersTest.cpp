@@ -147,11 +147,18 @@ TEST(DriveLetters, LettersEndAtZ) {
   EXPECT_EQ(letters[1].mountPoint, "/media/v01");
   EXPECT_EQ(letters.back().letter, 'Z');
   EXPECT_EQ(letters.back().mountPoint, "/media/v23");
+  // The rest are known all the same, by their folders.
+  const DriveSnapshot snapshot;
+  const auto unlettered = snapshot.UnletteredVolumes();
+  ASSERT_EQ(unlettered.size(), 7u);
+  EXPECT_EQ(unlettered.front().mountPoint, "/media/v24");
+  EXPECT_EQ(unlettered.back().mountPoint, "/media/v30");
+  EXPECT_EQ(snapshot.LetterMemoryProblem(), "");
 }
 
 // Sticks come and go under the running program: a volume keeps its
-// letter while it stays, and a new one takes the first letter no volume has
-// had; only when all are used, the first free one.
+// letter, also when it comes back, and a new one takes the first letter no
+// volume present or remembered holds.
 TEST(DriveLetters, LettersStayWithTheirVolumes) {
   const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
   const FakeVolume a{
@@ -181,15 +188,15 @@ TEST(DriveLetters, LettersStayWithTheirVolumes) {
         {'G', DRIVE_CDROM, "/media/cd", ""}}},
       {{root, a, b, cd, c},
        {{'C', DRIVE_FIXED, "/", ""},
+        {'D', DRIVE_REMOVABLE, "/media/a", ""},
         {'E', DRIVE_REMOVABLE, "/media/b", ""},
         {'F', DRIVE_REMOVABLE, "/media/c", ""},
-        {'G', DRIVE_CDROM, "/media/cd", ""},
-        {'H', DRIVE_REMOVABLE, "/media/a", ""}}},
+        {'G', DRIVE_CDROM, "/media/cd", ""}}},
       // Another stick where a was is another volume.
       {{root, otherInA, b},
        {{'C', DRIVE_FIXED, "/", ""},
         {'E', DRIVE_REMOVABLE, "/media/b", ""},
-        {'I', DRIVE_REMOVABLE, "/media/a", ""}}},
+        {'H', DRIVE_REMOVABLE, "/media/a", ""}}},
   };
   FakeVolumeSource volumes;
   const ScopedVolumeSource guard(volumes);
@@ -203,7 +210,7 @@ TEST(DriveLetters, LettersStayWithTheirVolumes) {
   EXPECT_EQ(platform::drives::ListDrives(fresh).back().letter, 'D');
 }
 
-TEST(DriveLetters, OnlyWhenEveryLetterWasGivenDoesAFreedOneComeBack) {
+TEST(DriveLetters, OnlyWhenEveryLetterIsRememberedIsOneHandedOn) {
   const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
   const auto stick = [](int n) {
     return FakeVolume{.mountPoint = "/media/s" + std::to_string(100 + n),
@@ -215,7 +222,7 @@ TEST(DriveLetters, OnlyWhenEveryLetterWasGivenDoesAFreedOneComeBack) {
   for (int n = 0; n < 23; ++n) all.push_back(stick(n));  // D: to Z:
   FakeVolumeSource volumes(all);
   ASSERT_EQ(platform::drives::ListDrives(volumes).back().letter, 'Z');
-  // E: and K: pulled, one new stick: it takes the lower freed letter.
+  // E: and K: pulled, one new stick: it takes the lower of their letters.
   std::vector<FakeVolume> now{root};
   for (int n = 0; n < 23; ++n) {
     if (n != 1 && n != 7) now.push_back(stick(n));

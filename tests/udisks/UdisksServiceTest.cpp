@@ -45,6 +45,10 @@ TEST_F(UdisksTest, KnowsTheRemovableFileSystemsAndWhetherTheyAreMounted) {
   EXPECT_TRUE(find("/dev/sdy1").mounted);
   EXPECT_EQ(Service().Label("/dev/sdz2"), "SYSTEM");
   EXPECT_EQ(Service().Label("/dev/none"), "");
+  // What tells the stick from any other, in every process.
+  EXPECT_EQ(Service().Uuid("/dev/sdx1"), "1A2B-3C4D");
+  EXPECT_EQ(Service().Size("/dev/sdx1"), 64u * 1024 * 1024);
+  EXPECT_EQ(Service().Uuid("/dev/none"), "");
 }
 
 // The unmounted stick is a drive of the machine; saving to it mounts it

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the volume-service tests against udisks2_mock.py on a private bus
 # that stands in for the system bus: once with mounts granted, once with
-# them refused. Exit 77 (skipped) without dbus-daemon or python3-dbusmock.
+# them refused; and ravik1-slot, which lists the stick nobody mounted as
+# the window does and mounts it to write. Exit 77 (skipped) without
+# dbus-daemon or python3-dbusmock.
 set -uo pipefail
 test_binary=$1
+slot_tool=$2
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
 command -v dbus-daemon >/dev/null && "$python" -c 'import dbusmock' 2>/dev/null || exit 77
@@ -22,6 +25,7 @@ for _ in $(seq 50); do [ -s "$work/address" ] && break; sleep 0.1; done
 bus_pid=$(cat "$work/pid")
 DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/address")
 export DBUS_SYSTEM_BUS_ADDRESS
+export XDG_STATE_HOME="$work/state" # the letters given stay out of the user's own
 
 status=0
 for mode in granted refused; do
@@ -41,6 +45,19 @@ for mode in granted refused; do
     RAVIK_MOCK_REFUSE=1 RAVIK_MOCK_MOUNT_ROOT="$work/$mode" "$test_binary" || status=1
   else
     RAVIK_MOCK_MOUNT_ROOT="$work/$mode" "$test_binary" || status=1
+    echo "--- ravik1-slot"
+    drives=$("$slot_tool" drives 2>&1)
+    echo "$drives"
+    # "F: LOGGER   Wechseldatenträger": the letter the window gives it too.
+    entry=$(echo "$drives" | grep -o '^[D-Z]: LOGGER') || { echo "LOGGER not listed"; status=1; }
+    if [ -n "$entry" ]; then
+      # The label in another case names it all the same; writing mounts it.
+      "$slot_tool" write "${entry%% *} logger" --slot 3 || status=1
+      [ "$(stat -c %s "$work/$mode/LOGGER/Config3.ini" 2>/dev/null)" = 19 ] ||
+        { echo "the write did not reach the stick"; status=1; }
+      "$slot_tool" write "${entry%% *} DATEN" --slot 3 2>"$work/refusal" && status=1
+      grep -q "heißt 'LOGGER', nicht 'DATEN'" "$work/refusal" || { cat "$work/refusal"; status=1; }
+    fi
   fi
   kill "$mock_pid"; wait "$mock_pid" 2>/dev/null; mock_pid=
   [ $status -eq 0 ] || sed 's/^/  mock | /' "$work/mock-$mode.log"

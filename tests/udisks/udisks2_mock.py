@@ -35,11 +35,13 @@ def add_drive(mock, name, removable, bus):
     return dbus.ObjectPath(path)
 
 
-def add_filesystem(mock, name, drive, label, mount_points, mount_code):
+def add_filesystem(mock, name, drive, label, uuid, mount_points, mount_code):
     path = '/org/freedesktop/UDisks2/block_devices/' + name
     mock.AddObject(path, BLOCK, {
         'Device': byte_string('/dev/' + name),
         'IdLabel': dbus.String(label),
+        'IdUUID': dbus.String(uuid),
+        'Size': dbus.UInt64(64 * 1024 * 1024),
         'IdType': dbus.String('vfat'),
         'IdUsage': dbus.String('filesystem'),
         'HintIgnore': dbus.Boolean(False),
@@ -66,8 +68,8 @@ def load(mock, parameters):
                 "open(folder + '/options.txt', 'w').write(repr(sorted((str(k), bool(v)) for k, v in args[0].items())))\n"
                 "ret = folder" % root)
     stick = add_drive(mock, 'Stick_LOGGER', True, 'usb')
-    add_filesystem(mock, 'sdx1', stick, 'LOGGER', [], code)
+    add_filesystem(mock, 'sdx1', stick, 'LOGGER', '1A2B-3C4D', [], code)
     other = add_drive(mock, 'Stick_DATEN', True, 'usb')
-    add_filesystem(mock, 'sdy1', other, 'DATEN', ['/media/test/DATEN'], "ret = ''")
+    add_filesystem(mock, 'sdy1', other, 'DATEN', '5E6F-7A8B', ['/media/test/DATEN'], "ret = ''")
     disk = add_drive(mock, 'Internal', False, 'sata')
-    add_filesystem(mock, 'sdz2', disk, 'SYSTEM', [], "ret = ''")
+    add_filesystem(mock, 'sdz2', disk, 'SYSTEM', '', [], "ret = ''")

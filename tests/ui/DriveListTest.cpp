@@ -47,10 +47,11 @@ TEST_F(DriveListTest, OpeningRefillsWithLabelsResizesAndSelectsTheFirst) {
   driver->Press(Key::Escape);
 }
 
-// "D: STICK" picked from the list, then STICK pulled and another stick
-// mounted in its place (same mount point, same device name, so D: stays):
-// a save or load through the picked entry must not reach the other stick.
+// "D: STICK" picked from the list, then STICK pulled and a copy of its
+// image, relabelled, mounted in its place (same serial, so D: stays): a
+// save or load through the picked entry must not reach the other stick.
 TEST_F(DriveListTest, PickedEntryReachesOnlyTheStickItNamed) {
+  sticks[0].uuid = "1234-ABCD";
   Open();
   driver->OpenDropDown(IDC_DRIVE);
   driver->PickItem(IDC_DRIVE, 0);
@@ -164,6 +165,7 @@ TEST_F(DriveListTest, TypedDriveSurvivesUntilTheNextOpening) {
 // earlier opening, typed back in after its stick was swapped, is plain
 // typed text, and only its letter counts.
 TEST_F(DriveListTest, ReopeningForgetsTheEarlierEntries) {
+  sticks[0].uuid = "1234-ABCD";  // the other stick a copy of its image: D: stays
   Open();
   driver->OpenDropDown(IDC_DRIVE);
   driver->Press(Key::Escape);

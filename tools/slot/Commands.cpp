@@ -336,7 +336,8 @@ std::vector<Finding> CheckSlot(const Target& target, const SlotState& state,
 
 }  // namespace
 
-int ListDrives(std::ostream& out) {
+int ListDrives(std::ostream& out, std::ostream& err) {
+  const DriveSnapshot drives;
   struct Row {
     std::string entry, type, mountPoint;
   };
@@ -344,24 +345,39 @@ int ListDrives(std::ostream& out) {
   std::size_t width = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const char root[] = {letter, ':', '\0'};
-    const UINT type = GetDriveTypeA(root);
+    const UINT type = drives.GetDriveTypeA(root);
     // The drive box offers no letter without a drive and no network drive.
     if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOTE) continue;
-    Row row{std::string(root) + " " + Printable(FromCodePage(QueryVolumeLabel(root))),
+    Row row{std::string(root) + " " + Printable(FromCodePage(drives.QueryVolumeLabel(root))),
             DriveTypeName(type),
             {}};
 #ifndef _WIN32
-    row.mountPoint = Printable(QueryMountPoint(root));
+    row.mountPoint = Printable(drives.QueryMountPoint(root));
 #endif
     width = std::max(width, DisplayWidth(row.entry));
     rows.push_back(std::move(row));
   }
-  if (rows.empty()) out << "Keine Laufwerke gefunden.\n";
+  // Volumes beyond Z: are in no drive box, but their folders are targets.
+  const std::vector<DriveSnapshot::UnletteredVolume> unlettered = drives.UnletteredVolumes();
+  if (rows.empty() && unlettered.empty()) out << "Keine Laufwerke gefunden.\n";
   for (const Row& row : rows) {
     std::string line = PadRight(row.entry, width) + "  " + PadRight(row.type, 18);
     if (!row.mountPoint.empty()) line += "  " + row.mountPoint;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
+  }
+  for (const DriveSnapshot::UnletteredVolume& volume : unlettered) {
+    std::string line = "ohne Buchstaben";
+    if (!volume.label.empty()) line += " (" + Printable(FromCodePage(volume.label)) + ")";
+    line += "  ";
+    line += volume.mountPoint.empty() ? "nicht eingehängt: " + Printable(volume.device)
+                                      : Printable(volume.mountPoint);
+    out << line << '\n';
+  }
+  const std::string problem = drives.LetterMemoryProblem();
+  if (!problem.empty()) {
+    Fail(err, std::string("Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen Aufruf ") +
+                  "und können von denen des Fensters abweichen.\n" + problem);
   }
   return 0;
 }

@@ -10,7 +10,7 @@
 
 namespace slot {
 
-int ListDrives(std::ostream& out);
+int ListDrives(std::ostream& out, std::ostream& err);
 int ShowSlots(const Invocation& call, std::ostream& out, std::ostream& err);
 int WriteSlot(const Invocation& call, std::istream& in, std::ostream& out, std::ostream& err);
 int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err);

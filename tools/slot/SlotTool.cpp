@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "platform/Drives.h"
 #include "tools/slot/Arguments.h"
 #include "tools/slot/Commands.h"
 #include "tools/slot/Text.h"
@@ -16,6 +17,9 @@ int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::os
 int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                 std::ostream& err) {
   try {
+    // One look at the drives answers the whole run, so that its letters
+    // agree with one another.
+    const DriveSnapshotPin drives;
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
       err << kMessagePrefix << parsed.error << "\nHilfe: ravik1-slot --help\n";
@@ -27,7 +31,7 @@ int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ost
         out << HelpText();
         return kExitSuccess;
       case Command::Drives:
-        return ListDrives(out);
+        return ListDrives(out, err);
       case Command::Show:
         return ShowSlots(call, out, err);
       case Command::Write:

@@ -130,12 +130,15 @@ ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
   const std::string_view rest = text.substr(2);
   if (!rest.empty() && rest.front() == ' ') {
     const std::string wanted(rest.substr(1));
-    const std::string label = FromCodePage(drives.QueryVolumeLabel(root.c_str()));
-    if (label != wanted) {
-      result.error =
-          "Laufwerk " + root +
-          (label.empty() ? " hat keine Bezeichnung" : " heißt '" + Printable(label) + "'") +
-          ", nicht '" + Printable(wanted) + "'.";
+    const std::string label = drives.QueryVolumeLabel(root.c_str());
+    // In any case, as the window and Windows compare labels.
+    if (!IsSameVolumeLabel(ToCodePage(wanted), label)) {
+      const std::string now =
+          label.empty() ? " hat keine Bezeichnung"
+                        : " heißt '" + Printable(FromCodePage(label)) + "'";
+      result.error = "Laufwerk " + root + now +
+                     (wanted.empty() ? ", angegeben war eines ohne Bezeichnung."
+                                     : ", nicht '" + Printable(wanted) + "'.");
       return result;
     }
   }

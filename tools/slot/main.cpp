@@ -26,8 +26,12 @@ int wmain(int argc, wchar_t** argv) {
   return status;
 }
 #else
+#include "platform/linux/UdisksService.h"
+
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // The sticks nobody has mounted, as the window lists them.
+  platform::sys::UseUdisksVolumeService();
   return slot::RunSlotTool(args, std::cout, std::cerr);
 }
 #endif
