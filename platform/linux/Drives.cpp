@@ -18,7 +18,7 @@ DriveSnapshot::DriveSnapshot() {
     return;
   }
   const platform::drives::VolumeSource& volumes = platform::sys::CurrentVolumeSource();
-  m_state.reset(new State{volumes, platform::drives::DriveTable(volumes)});
+  m_state = std::make_unique<State>(State{volumes, platform::drives::DriveTable(volumes)});
 }
 
 DriveSnapshot::~DriveSnapshot() = default;

@@ -149,7 +149,7 @@ class Udisks final : public VolumeService {
       call << QVariantMap{{QStringLiteral("auth.no_user_interaction"), true}};
       const QDBusMessage reply = Call(call, kMountTimeoutMs);
       if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        const std::string mountPoint = reply.arguments().constFirst().toString().toStdString();
+        std::string mountPoint = reply.arguments().constFirst().toString().toStdString();
         if (!mountPoint.empty()) return mountPoint;
       }
       *error = reply.errorName().contains(QStringLiteral("NotAuthorized")) ? EACCES : EIO;

@@ -271,7 +271,14 @@ write_hex() {
 holds() { [[ -f $1 && $(hex_of "$1") == "$2" ]]; }
 
 # How many names in FOLDER are NAME, in any case.
-entries() { ls -A "$1" | grep -ci "^$2\$"; }
+entries() {
+  local file name n=0
+  for file in "$1"/* "$1"/.[!.]*; do
+    name=${file##*/}
+    [[ -e $file && ${name,,} == "${2,,}" ]] && n=$((n + 1))
+  done
+  echo "$n"
+}
 
 saved_or_refused() { holds "$1" "$2" || error_box_open; }
 

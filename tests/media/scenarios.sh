@@ -1,6 +1,8 @@
 # The scenarios of the real-media harness (scripts/test-media), run on the
 # host; each plugs and pulls sticks and has the guest drive the program.
 # shellcheck shell=bash
+# The tally (passed, failed, waiting, unexpected_pass) is host.sh's, sourced first.
+# shellcheck disable=SC2154
 
 # Scenarios that need a change of the program still to come. While a flag
 # is 1 its scenario is expected to fail and is reported WAIT (and XPASS
@@ -307,6 +309,51 @@ except OSError as e:
 
 # A stick nobody mounted, with udisks2 running in the guest: it must be
 # listed with its label, and a save to it mounts it through udisks2.
+# A stick formatted ext4, as a stick prepared on another machine may be:
+# its slot files link to a file of this machine, absolutely and by
+# climbing out, and to a file on the stick. ravik1-slot (as root, whom no
+# permission stops) neither writes nor reads through the first two; the
+# third is followed, and the link stays.
+scenario_links() {
+  local image=$WORK/ext4-links.img tag="ext4 links"
+  local point=/media/root/LINKS
+  rm -f "$image" && truncate -s 16M "$image" && mkfs.ext4 -q -L LINKS "$image" || return 1
+  plug links "$image"
+  check "$tag: links off the stick neither written nor read" "" \
+    "device=\$(stick_device LINKS) && mkdir -p $point && mount -t ext4 -o nosuid,nodev \$device $point &&
+     printf victim >/root/victim && ln -s /root/victim $point/Config1.ini &&
+     ln -s ../../../root/victim $point/Config3.ini && put_hex $point real.ini '$OTHER_HEX' &&
+     ln -s real.ini $point/Config2.ini && AS_USER=() &&
+     ! \"\$REPO/build/bin/ravik1-slot\" write $point --slot 1 && ! \"\$REPO/build/bin/ravik1-slot\" write $point --slot 3 &&
+     ! \"\$REPO/build/bin/ravik1-slot\" show $point/Config1.ini &&
+     echo \"victim: \$(cat /root/victim)\" && [[ \$(cat /root/victim) == victim ]]"
+  check "$tag: a link on the stick followed, the link kept" "" \
+    "\"\$REPO/build/bin/ravik1-slot\" write $point --slot 2 && [[ -L $point/Config2.ini ]] &&
+     holds $point/real.ini '$DEFAULTS_HEX'"
+  guest "umount $point; rm -f /root/victim" >/dev/null
+  pull links
+}
+
+# A FAT stick holding what a killed save of an earlier version left: its
+# temporary file under the short name FAT gave it when the long one was
+# lost. The next save removes it; a file of the person's with a like name
+# stays.
+scenario_leftover() {
+  local image=$WORK/vfat-leftover.img tag="vfat leftover"
+  local point=/media/root/LOGGER
+  make_stick vfat LOGGER "$image" "CONFIG1.INI=$OTHER_HEX" "RAVIK1~1=$PLAY_HEX" \
+    "RAVIK1~2.TXT=$PLAY_HEX" || return 1
+  plug leftover "$image"
+  check "$tag: a save removes the short-named leftover" "" \
+    "plug_mount LOGGER vfat root >/dev/null && \"\$REPO/build/bin/ravik1-slot\" write $point --slot 1"
+  local listing
+  listing=$(guest "look $point")
+  check "$tag: stick afterwards" "" \
+    "$(declare -f expect_listing); expect_listing '$listing' 'config1.ini $DEFAULTS_HEX
+ravik1~2.txt $PLAY_HEX'"
+  pull leftover
+}
+
 scenario_unmounted() {
   local fs=$1 image=$WORK/$1-unmounted.img tag="$1 unmounted"
   if ! guest "pgrep -x udisksd" >/dev/null; then
@@ -354,6 +401,8 @@ run_scenarios() {
     selected "$fs swap" && fresh scenario_swap "$fs"
     selected "$fs unmounted" && fresh scenario_unmounted "$fs"
   done
+  selected "vfat leftover" && fresh scenario_leftover
+  selected "ext4 links" && fresh scenario_links
 }
 
 # --fifo: for working on a scenario by hand, the booted guest takes

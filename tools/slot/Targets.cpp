@@ -163,6 +163,29 @@ ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
   return result;
 }
 
+// The target as named, its folders above resolved but its own name kept:
+// a link there is the file services' to follow, and they follow one only
+// while it stays on the volume it lies on. A folder named through a link
+// on the same drive is taken where the link leads.
+fs::path UnfollowedPath(const fs::path& given) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(given, ec).lexically_normal();
+  const fs::path name = absolute.has_filename() ? absolute.filename() : absolute.parent_path().filename();
+  const fs::path above = absolute.has_filename() ? absolute.parent_path() : absolute.parent_path().parent_path();
+  const fs::path here = fs::weakly_canonical(above, ec) / name;
+  if (!fs::is_symlink(fs::symlink_status(here, ec)) || !fs::is_directory(fs::status(here, ec))) {
+    return here;
+  }
+  const fs::path resolved = fs::canonical(here, ec);
+  if (ec) return here;
+  std::string linkError, targetError;
+  const std::string linkDrive = LayerPathOfFolder(fs::weakly_canonical(above, ec), &linkError);
+  const std::string targetDrive = LayerPathOfFolder(resolved, &targetError);
+  const bool sameDrive = linkError.empty() && targetError.empty() && linkDrive.size() >= 2 &&
+                         targetDrive.compare(0, 2, linkDrive, 0, 2) == 0;
+  return sameDrive ? resolved : here;
+}
+
 }  // namespace
 
 fs::path ToPath(std::string_view utf8) {
@@ -191,7 +214,7 @@ ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole r
   const fs::file_status status = fs::status(given, ec);
   if (fs::is_directory(status)) {
     result.target.kind = TargetKind::Folder;
-    const fs::path folder = fs::weakly_canonical(fs::absolute(given, ec), ec);
+    const fs::path folder = UnfollowedPath(given);
     const std::string layerFolder = LayerPathOfFolder(folder, &result.error);
     if (!result.error.empty()) return result;
     for (int slot = 1; slot <= 3; ++slot) {
@@ -207,7 +230,7 @@ ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole r
                                       : "Den Ordner " + shownText + " gibt es nicht.";
     return result;
   }
-  const fs::path file = fs::weakly_canonical(fs::absolute(given, ec), ec);
+  const fs::path file = UnfollowedPath(given);
   // A slot file that is not there yet, in a folder that is, is that
   // folder's missing slot: show printed its path so.
   const int missingSlot = fs::exists(status) ? 0 : SlotOfFileName(FromPath(file.filename()));
