@@ -19,12 +19,12 @@ enum class ControlKind {
 };
 
 struct ControlTemplate {
-  int id;             // -1 for frames and labels that no code addresses
+  int id;  // -1 for frames and labels that no code addresses
   ControlKind kind;
-  const char* text;   // UTF-8; "" when the control has no caption
-  int x, y, cx, cy;   // dialog units
-  DWORD style;        // WS_GROUP, WS_TABSTOP and the kind's own style bits
-  int imageId = 0;    // StaticBitmap only
+  const char* text;  // UTF-8; "" when the control has no caption
+  int x, y, cx, cy;  // dialog units
+  DWORD style;       // WS_GROUP, WS_TABSTOP and the kind's own style bits
+  int imageId = 0;   // StaticBitmap only
 };
 
 struct DialogTemplate {

@@ -30,8 +30,12 @@ struct CRect {
 constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) {
   return static_cast<WPARAM>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16));
 }
-constexpr unsigned LOWORD(WPARAM w) { return static_cast<unsigned>(w & 0xFFFFu); }
-constexpr unsigned HIWORD(WPARAM w) { return static_cast<unsigned>((w >> 16) & 0xFFFFu); }
+constexpr unsigned LOWORD(WPARAM w) {
+  return static_cast<unsigned>(w & 0xFFFFu);
+}
+constexpr unsigned HIWORD(WPARAM w) {
+  return static_cast<unsigned>((w >> 16) & 0xFFFFu);
+}
 
 // Messages
 inline constexpr UINT WM_PAINT = 0x000F;

@@ -12,11 +12,17 @@ BOOL CWnd::EnableWindow(BOOL enable) {
   return wasDisabled ? TRUE : FALSE;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_peer->IsEnabled() ? TRUE : FALSE; }
+BOOL CWnd::IsWindowEnabled() const {
+  return m_peer->IsEnabled() ? TRUE : FALSE;
+}
 
-void CWnd::SetWindowText(const CString& text) { m_peer->SetText(text.str()); }
+void CWnd::SetWindowText(const CString& text) {
+  m_peer->SetText(text.str());
+}
 
-void CWnd::GetWindowText(CString& text) const { text = CString(m_peer->Text()); }
+void CWnd::GetWindowText(CString& text) const {
+  text = CString(m_peer->Text());
+}
 
 int CWnd::GetWindowText(char* buffer, int maxCount) const {
   if (!buffer || maxCount <= 0) return 0;
@@ -36,15 +42,29 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int, int, int cx, int cy, UINT 
   return TRUE;
 }
 
-int CButton::GetCheck() const { return m_peer->GetCheck(); }
-void CButton::SetCheck(int check) { m_peer->SetCheck(check); }
+int CButton::GetCheck() const {
+  return m_peer->GetCheck();
+}
+void CButton::SetCheck(int check) {
+  m_peer->SetCheck(check);
+}
 
-void CEdit::LimitText(int chars) { m_peer->SetLimit(chars); }
+void CEdit::LimitText(int chars) {
+  m_peer->SetLimit(chars);
+}
 
-void CComboBox::ResetContent() { m_peer->ResetContent(); }
-int CComboBox::AddString(const CString& text) { return m_peer->AddString(text.str()); }
-int CComboBox::GetCount() const { return m_peer->Count(); }
-int CComboBox::SetCurSel(int index) { return m_peer->SetCurSel(index); }
+void CComboBox::ResetContent() {
+  m_peer->ResetContent();
+}
+int CComboBox::AddString(const CString& text) {
+  return m_peer->AddString(text.str());
+}
+int CComboBox::GetCount() const {
+  return m_peer->Count();
+}
+int CComboBox::SetCurSel(int index) {
+  return m_peer->SetCurSel(index);
+}
 int CComboBox::SetDroppedWidth(int pixels) {
   m_peer->SetDroppedWidth(pixels);
   return pixels;
@@ -53,5 +73,9 @@ void CComboBox::SetItemToolTip(int index, const CString& text) {
   m_peer->SetItemToolTip(index, text.str());
 }
 
-int GetSystemMetrics(int index) { return platform::SystemMetric(index); }
-HICON LoadIconResource(UINT id) { return platform::LoadIconGroup(id); }
+int GetSystemMetrics(int index) {
+  return platform::SystemMetric(index);
+}
+HICON LoadIconResource(UINT id) {
+  return platform::LoadIconGroup(id);
+}

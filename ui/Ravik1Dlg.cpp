@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "records/ControlTables.h"
 #include "res/resource.h"
 #include "ui/AboutDlg.h"
-#include "records/ControlTables.h"
 #include "ui/IconPlacement.h"
 #include "ui/SlotButtons.h"
 #include "ui/TimeFormat.h"

@@ -1,7 +1,7 @@
 // The setting controls: each click writes one field of the settings at
 // once, and the mode keeps the dependent controls enabled or disabled.
-#include "res/resource.h"
 #include "records/ControlTables.h"
+#include "res/resource.h"
 #include "ui/Ravik1Dlg.h"
 
 void CRavik1Dlg::EnableBaudRadios(BOOL enable) {

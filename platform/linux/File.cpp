@@ -15,8 +15,8 @@
 #include "platform/drives/PathMapping.h"
 #include "platform/linux/SafeReplace.h"
 #include "platform/linux/SysCalls.h"
-#include "platform/linux/VolumeFolder.h"
 #include "platform/linux/SystemVolumes.h"
+#include "platform/linux/VolumeFolder.h"
 
 using platform::sys::Calls;
 
@@ -31,9 +31,9 @@ void Report(CFileException* error, int osError, const char* fileName) {
 }
 
 CFileException Raised(const platform::sys::SafeReplace::Outcome& outcome, const std::string& name) {
-  CFileException raised(outcome.differs ? CFileException::notVerified
-                                        : CFileException::CauseOfError(outcome.error),
-                        outcome.differs ? -1 : outcome.error, name.c_str());
+  CFileException raised(
+      outcome.differs ? CFileException::notVerified : CFileException::CauseOfError(outcome.error),
+      outcome.differs ? -1 : outcome.error, name.c_str());
   raised.m_replaced = outcome.replaced;
   return raised;
 }

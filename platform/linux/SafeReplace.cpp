@@ -28,7 +28,9 @@ namespace {
 constexpr std::string_view kTempPrefix = ".ravik1-save-";
 constexpr std::size_t kTempSuffixLength = 6;
 
-bool IsNoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+bool IsNoSpace(int error) {
+  return error == ENOSPC || error == EDQUOT;
+}
 
 bool IsAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -155,9 +157,9 @@ int FlushFolder(int folder) {
 // it) while the entry still holds the old size; the file's own flush then
 // writes the entry, one sector.
 int DataBeforeEntry(int fd, int folder) {
-  if (::sync_file_range(fd, 0, 0,
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                            SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
+  if (::sync_file_range(
+          fd, 0, 0,
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0) {
     return errno;
   }
   return FlushFolder(folder);

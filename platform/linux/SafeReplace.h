@@ -84,9 +84,9 @@ class SafeReplace {
     bool exists = false;
     struct stat info {};
   } m_old;
-  UniqueFd m_fd;          // the temporary, new or old file being written
-  std::string m_temp;     // the temporary file's name in the folder
-  bool m_created = false; // m_file.name was made by this save
+  UniqueFd m_fd;           // the temporary, new or old file being written
+  std::string m_temp;      // the temporary file's name in the folder
+  bool m_created = false;  // m_file.name was made by this save
   bool m_fellBack = false;
   std::string m_content;  // every byte written so far
 };

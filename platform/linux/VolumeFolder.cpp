@@ -46,8 +46,8 @@ int Walk(int root, const std::string& rest, UniqueFd* folder, std::string* name)
     pos = slash + 1;
     if (part.empty() || part == ".") continue;
     if (part == "..") return EINVAL;  // mapped paths never climb
-    UniqueFd next(::openat(current.Get(), part.c_str(),
-                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd next(
+        ::openat(current.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.Get() < 0) return errno == ENOTDIR || errno == ELOOP ? ENOTDIR : errno;
     current = std::move(next);
   }

@@ -65,7 +65,7 @@ class QtControl final : public ControlPeer {
   int m_width = 0, m_height = 0;  // as the template or SetSize gave them
   int m_droppedWidth = 0;
   int m_limit = 0x7FFE;  // an edit's default limit
-  QString m_editText;  // the text before the current change
+  QString m_editText;    // the text before the current change
   bool m_programSetting = false;
   bool m_tabStop;
 };

@@ -89,8 +89,8 @@ bool LiesOn(HANDLE file, WinDword serial, BY_HANDLE_FILE_INFORMATION* info) {
 // fallback when it is not a drive path.
 std::wstring FinalPath(HANDLE file, const std::wstring& fallback) {
   wchar_t buffer[MAX_PATH + 8];
-  const WinDword length = GetFinalPathNameByHandleW(file, buffer, MAX_PATH + 8,
-                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  const WinDword length =
+      GetFinalPathNameByHandleW(file, buffer, MAX_PATH + 8, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (length == 0 || length >= MAX_PATH + 8) return fallback;
   std::wstring path(buffer, length);
   if (path.rfind(L"\\\\?\\", 0) == 0) path.erase(0, 4);

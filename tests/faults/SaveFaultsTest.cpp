@@ -51,7 +51,8 @@ std::string ReplacedButUnsure(const std::string& reason) {
 
 using platform::seam::ScopedCorruptReads;
 using platform::seam::ScopedFileSystemMagic;
-const GuardMaker kFatStick = Arm<ScopedFileSystemMagic>(static_cast<unsigned long>(MSDOS_SUPER_MAGIC));
+const GuardMaker kFatStick =
+    Arm<ScopedFileSystemMagic>(static_cast<unsigned long>(MSDOS_SUPER_MAGIC));
 
 // The mount table is read while the save maps E:\ to its folder; this
 // source pulls the stick right after that, before anything is created.

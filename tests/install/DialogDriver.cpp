@@ -55,7 +55,8 @@ BOOL CALLBACK VisitTop(HWND window, LPARAM context) {
 }
 
 void PrintUtf8(const std::wstring& text) {
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(length), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), length, nullptr, nullptr);
   std::fputs(bytes.c_str(), stdout);
@@ -93,6 +94,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     Sleep(100);
   }
-  std::fprintf(stderr, "dialog_driver: no window with that text and an enabled button %d\n", button);
+  std::fprintf(stderr, "dialog_driver: no window with that text and an enabled button %d\n",
+               button);
   return 1;
 }

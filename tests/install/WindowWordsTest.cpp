@@ -19,7 +19,7 @@
 namespace {
 
 struct Document {
-  const char* path;  // under the source folder
+  const char* path;      // under the source folder
   bool describesWindow;  // then it names every setting
 };
 
@@ -41,12 +41,9 @@ struct OtherWord {
   const char* caption;
 };
 constexpr OtherWord kOtherWords[] = {
-    {"betriebsart", "Betriebsmodus"},
-    {"abspieldatei", "Wiedergabedatei"},
-    {"abspiel", "Wiedergabe (Play)"},
-    {"abgespielt", "Anzahl der Wiedergaben"},
-    {"aufzeichn", "Aufnahme (Record)"},
-    {"wiederholung", "Anzahl der Wiedergaben"},
+    {"betriebsart", "Betriebsmodus"},   {"abspieldatei", "Wiedergabedatei"},
+    {"abspiel", "Wiedergabe (Play)"},   {"abgespielt", "Anzahl der Wiedergaben"},
+    {"aufzeichn", "Aufnahme (Record)"}, {"wiederholung", "Anzahl der Wiedergaben"},
 };
 
 std::string WithoutFieldColon(std::string caption) {
@@ -73,7 +70,8 @@ std::vector<Setting> WindowSettings() {
       settings.push_back({WithoutFieldColon(text), true});
     } else if (control.kind == ControlKind::GroupBox && !text.empty()) {
       int radios = 0;
-      for (std::size_t k = i + 1; k < controls.size() && controls[k].kind != ControlKind::GroupBox; ++k) {
+      for (std::size_t k = i + 1; k < controls.size() && controls[k].kind != ControlKind::GroupBox;
+           ++k) {
         radios += controls[k].kind == ControlKind::RadioButton;
       }
       if (radios > 0) settings.push_back({text, radios > 1});
@@ -200,9 +198,10 @@ TEST(WindowWords, SettingsComeFromTheMainWindowsTemplate) {
 }
 
 TEST(WindowWords, CatchesTheWordsTheOldReadMeUsed) {
-  const std::string old = "Im Fenster wählen Sie Baudrate, Datenbits, Stoppbits und Parität, "
-                          "die Betriebsart, die Abspieldatei und wie oft sie abgespielt wird "
-                          "(Aufzeichnen oder Abspielen), Start-bit.";
+  const std::string old =
+      "Im Fenster wählen Sie Baudrate, Datenbits, Stoppbits und Parität, "
+      "die Betriebsart, die Abspieldatei und wie oft sie abgespielt wird "
+      "(Aufzeichnen oder Abspielen), Start-bit.";
   EXPECT_EQ(WrongWords(old).size(), 8u) << Joined(WrongWords(old));
   EXPECT_TRUE(WrongWords("Daten-Bits, Stopp-Bit(s), 1 Stopp-Bit, 2 Stopp-Bits, Parität, "
                          "Betriebsmodus, Wiedergabedatei, Aufnahme (Record)")

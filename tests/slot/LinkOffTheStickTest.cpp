@@ -13,8 +13,11 @@ TEST_F(SlotToolTest, SlotFileLinkingOffTheStickIsNeitherWrittenNorRead) {
   WriteFile(victim, kPlayLog);
   fs::create_symlink(victim, Slot('E', 1));
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"write", "E:", "--slot", "1"}, {"copy", "D:", "E:"},
-        {"show", "E:"}, {"show", Slot('E', 1).string()}, {"check", Slot('E', 1).string()}}) {
+       {std::vector<std::string>{"write", "E:", "--slot", "1"},
+        {"copy", "D:", "E:"},
+        {"show", "E:"},
+        {"show", Slot('E', 1).string()},
+        {"check", Slot('E', 1).string()}}) {
     if (args[0] == "copy") WriteFile(Slot('D', 1), kDefaults);
     const RunResult result = RunTool(args);
     EXPECT_EQ(result.status, 1) << args[0] << ": " << result.out << result.err;

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <linux/magic.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -13,13 +13,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <thread>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,8 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::seam::FakeVolumeSource;
 using platform::seam::ScopedCorruptReads;
-using platform::seam::ScopedFileSystemMagic;
 using platform::seam::ScopedFault;
+using platform::seam::ScopedFileSystemMagic;
 using platform::seam::ScopedTransferLimit;
 using platform::seam::ScopedVolumeSource;
 using platform::seam::SysCall;
@@ -441,8 +441,7 @@ TEST_F(FileTest, LinksLeadingOffTheStickAreNotFollowed) {
          fs::create_symlink("../d/Config1.ini", slot());
        }},
       {"folder that is a link",
-       [&] { fs::create_directory_symlink(outside(), stick() / "shared"); },
-       "E:\\shared\\victim"},
+       [&] { fs::create_directory_symlink(outside(), stick() / "shared"); }, "E:\\shared\\victim"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -497,8 +496,8 @@ TEST_F(FileTest, FolderSwappedForALinkMidSaveCannotRedirectIt) {
 // Leftovers of killed saves: the names file systems really leave are
 // removed; nothing that is not a regular file is opened, let alone removed.
 TEST_F(FileTest, LeftoverCleanupTouchesOnlyRegularFilesOfItsOwn) {
-  systest::WriteBytes(stick() / ".ravik1-save-lK", "cut");     // exFAT lost the rest of the name
-  systest::WriteBytes(stick() / "RAVIK1~1", "short");          // FAT lost the long name
+  systest::WriteBytes(stick() / ".ravik1-save-lK", "cut");  // exFAT lost the rest of the name
+  systest::WriteBytes(stick() / "RAVIK1~1", "short");       // FAT lost the long name
   systest::WriteBytes(stick() / "RAVIK1~9.TXT", "a file of the person's");
   systest::WriteBytes(outside() / "victim", OldContent());
   fs::create_symlink(outside() / "victim", stick() / ".ravik1-save-Lnk001");
@@ -529,8 +528,8 @@ TEST_F(FileTest, LeftoverCleanupTouchesOnlyRegularFilesOfItsOwn) {
 // A replaced file keeps its permission bits, never the bits that would
 // run it as its owner: the new content is not the old file's.
 TEST_F(FileTest, ReplacedFileKeepsOnlyItsPermissionBits) {
-  for (const auto& [before, after] : {std::pair<mode_t, mode_t>{0640, 0640}, {06755, 0755},
-                                      {01777, 0777}}) {
+  for (const auto& [before, after] :
+       {std::pair<mode_t, mode_t>{0640, 0640}, {06755, 0755}, {01777, 0777}}) {
     SCOPED_TRACE(before);
     systest::WriteBytes(slot(), OldContent());
     ASSERT_EQ(::chmod(slot().c_str(), before), 0);
@@ -656,8 +655,8 @@ TEST_F(FileTest, FatFailuresSayWhatIsOnTheStick) {
     if (c.replaced) {
       EXPECT_EQ(systest::ReadBytes(slot()), kRecord);
     }
-    EXPECT_EQ(listing, c.old.empty() ? std::set<std::string>{}
-                                     : std::set<std::string>{"Config1.ini"});
+    EXPECT_EQ(listing,
+              c.old.empty() ? std::set<std::string>{} : std::set<std::string>{"Config1.ini"});
   }
 }
 

@@ -98,14 +98,12 @@ void RemoveWithLinks(const std::vector<fs::path>& folders) {
     const std::wstring host = HostName(folder);
     if (!host.empty()) command += L" \"" + host + L"\"";
   }
-  if (!RunOnHost(L"Z:\\bin\\rm", command, [&] {
-        return std::none_of(folders.begin(), folders.end(), Exists);
-      })) {
+  if (!RunOnHost(L"Z:\\bin\\rm", command,
+                 [&] { return std::none_of(folders.begin(), folders.end(), Exists); })) {
     std::error_code ignored;
     for (const fs::path& folder : folders) fs::remove_all(folder, ignored);
   }
 }
-
 
 class Win32FileTest : public ::testing::Test {
  protected:
@@ -287,20 +285,26 @@ TEST_F(Win32FileTest, TheWayFollowsTheVolumesFileSystem) {
     Lines calls;
   } cases[] = {
       {"FAT32", Bytes(19, 'o'), false, {"volume", "open-write", "write 19", "flush", "close"}},
-      {"FAT", Bytes(300, 'o'), false,
+      {"FAT",
+       Bytes(300, 'o'),
+       false,
        {"volume", "open-write", "write 19", "set-end", "flush", "close"}},
       {"exFAT", Bytes(5, 'o'), false, {"volume", "open-write", "write 19", "flush", "close"}},
       {"exFAT", std::nullopt, false, {"volume", "create", "write 19", "flush", "close"}},
-      {"NTFS", Bytes(300, 'o'), false,
+      {"NTFS",
+       Bytes(300, 'o'),
+       false,
        {"volume", "open-write", "create", "write 19", "flush", "close", "replace"}},
       {"ReFS", std::nullopt, false, {"volume", "create", "write 19", "flush", "close", "replace"}},
-      {"FAT32", Bytes(19, 'o'), true,
+      {"FAT32",
+       Bytes(19, 'o'),
+       true,
        {"volume", "open-write", "create", "write 19", "flush", "close", "replace"}},
   };
   const fs::path otherName = folder / "other.ini";
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.fileSystem) + (c.old ? " over " + std::to_string(c.old->size())
-                                                    : std::string(" new")) +
+    SCOPED_TRACE(std::string(c.fileSystem) +
+                 (c.old ? " over " + std::to_string(c.old->size()) : std::string(" new")) +
                  (c.secondName ? " with a second name" : ""));
     fs::remove(slot);
     fs::remove(otherName);
@@ -445,8 +449,7 @@ TEST_F(Win32FileTest, LinksAreFollowedOnlyOnTheSameVolume) {
     EXPECT_FALSE(CFile().Open(slot.string().c_str(), CFile::kLoadFlags));
     EXPECT_EQ(Get(outside), precious);
     // A folder that leads off the volume takes no new slot either.
-    EXPECT_FALSE(
-        CFile().Open((linkedFolder / "Config3.ini").string().c_str(), CFile::kSaveFlags));
+    EXPECT_FALSE(CFile().Open((linkedFolder / "Config3.ini").string().c_str(), CFile::kSaveFlags));
     EXPECT_FALSE(Exists(elsewhere / "Config3.ini"));
 
     CFile file;

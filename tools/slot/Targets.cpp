@@ -133,9 +133,8 @@ ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
     const std::string label = drives.QueryVolumeLabel(root.c_str());
     // In any case, as the window and Windows compare labels.
     if (!IsSameVolumeLabel(ToCodePage(wanted), label)) {
-      const std::string now =
-          label.empty() ? " hat keine Bezeichnung"
-                        : " heißt '" + Printable(FromCodePage(label)) + "'";
+      const std::string now = label.empty() ? " hat keine Bezeichnung"
+                                            : " heißt '" + Printable(FromCodePage(label)) + "'";
       result.error = "Laufwerk " + root + now +
                      (wanted.empty() ? ", angegeben war eines ohne Bezeichnung."
                                      : ", nicht '" + Printable(wanted) + "'.");
@@ -170,8 +169,10 @@ ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
 fs::path UnfollowedPath(const fs::path& given) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(given, ec).lexically_normal();
-  const fs::path name = absolute.has_filename() ? absolute.filename() : absolute.parent_path().filename();
-  const fs::path above = absolute.has_filename() ? absolute.parent_path() : absolute.parent_path().parent_path();
+  const fs::path name =
+      absolute.has_filename() ? absolute.filename() : absolute.parent_path().filename();
+  const fs::path above =
+      absolute.has_filename() ? absolute.parent_path() : absolute.parent_path().parent_path();
   const fs::path here = fs::weakly_canonical(above, ec) / name;
   if (!fs::is_symlink(fs::symlink_status(here, ec)) || !fs::is_directory(fs::status(here, ec))) {
     return here;

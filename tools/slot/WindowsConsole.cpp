@@ -29,7 +29,9 @@ std::string InCodePage(const std::wstring& wide, UINT codePage) {
 
 }  // namespace
 
-std::string Utf8FromWide(const wchar_t* text) { return platform::win32::Narrow(text); }
+std::string Utf8FromWide(const wchar_t* text) {
+  return platform::win32::Narrow(text);
+}
 
 bool WantsJson(const std::vector<std::string>& args) {
   return ParseArguments(args).invocation.json;

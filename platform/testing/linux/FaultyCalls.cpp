@@ -50,7 +50,8 @@ const platform::sys::SysCalls kFaultyCalls{
     },
     [](int fd, struct statfs* info) {
       const int result = kSystemCalls.fstatfs(fd, info);
-      if (result == 0 && FileSystemMagic() != 0) info->f_type = static_cast<__fsword_t>(FileSystemMagic());
+      if (result == 0 && FileSystemMagic() != 0)
+        info->f_type = static_cast<__fsword_t>(FileSystemMagic());
       return result;
     },
 };

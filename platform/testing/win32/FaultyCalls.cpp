@@ -18,8 +18,8 @@ namespace {
 
 using platform::sys::kSystemCalls;
 
-std::wstring g_fileSystem;                    // empty: the volume's own
-std::vector<std::string>* g_log = nullptr;    // the calls, while logged
+std::wstring g_fileSystem;                  // empty: the volume's own
+std::vector<std::string>* g_log = nullptr;  // the calls, while logged
 bool g_lostWrites = false;
 
 void Log(std::string line) {
