@@ -173,7 +173,7 @@ fs::path UnfollowedPath(const fs::path& given) {
       absolute.has_filename() ? absolute.filename() : absolute.parent_path().filename();
   const fs::path above =
       absolute.has_filename() ? absolute.parent_path() : absolute.parent_path().parent_path();
-  const fs::path here = fs::weakly_canonical(above, ec) / name;
+  fs::path here = fs::weakly_canonical(above, ec) / name;
   if (!fs::is_symlink(fs::symlink_status(here, ec)) || !fs::is_directory(fs::status(here, ec))) {
     return here;
   }
