@@ -16,11 +16,15 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >"$stage.log" 2>&1 ||
   { cat "$stage.log"; exit 1; }
 
 status=0
+declare -A wanted=()
 for file in "$@"; do
+  wanted[$file]=1
   [[ -f $stage/$file ]] || { echo "missing: $file"; status=1; }
 done
+# Looked up, not grepped from a pipe: under pipefail, grep -q leaving early
+# would break the pipe and count a file as unexpected.
 while IFS= read -r file; do
-  printf '%s\n' "$@" | grep -qxF "$file" || { echo "not expected: $file"; status=1; }
+  [[ -n ${wanted[$file]-} ]] || { echo "not expected: $file"; status=1; }
 done < <(cd "$stage" && find . -type f -printf '%P\n' | sort)
 for program in "$stage"/usr/bin/*; do
   [[ -x $program ]] || { echo "not executable: ${program#"$stage"/}"; status=1; }
