@@ -46,7 +46,6 @@ class DriveTable {
   const Drive* Find(char letter) const;
   // The drive of a root of two characters, a letter and a colon.
   const Drive* FindRoot(const char* root) const;
-  const std::vector<Drive>& Drives() const { return m_drives; }
   const LetterReport& Report() const { return m_report; }
 
  private:
