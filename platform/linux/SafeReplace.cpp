@@ -127,6 +127,22 @@ std::string TempName() {
   return name;
 }
 
+// Creates a temporary file in folder under a name of its own, 0600 until
+// the caller gives it its mode, and locks it as in use (see
+// RemoveLeftovers). Returns 0 or an errno.
+int CreateTemp(int folder, UniqueFd* fd, std::string* name) {
+  for (int attempt = 0;; ++attempt) {
+    std::string temp = TempName();
+    *fd = UniqueFd(Calls().create(folder, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd->Get() >= 0) {
+      ::flock(fd->Get(), LOCK_EX | LOCK_NB);
+      *name = std::move(temp);
+      return 0;
+    }
+    if (errno != EEXIST || attempt >= 100) return errno;
+  }
+}
+
 // Writes all of content from the descriptor's current offset; 0 or an
 // errno. A write that moves nothing would loop for ever: the medium has
 // stopped taking data.
@@ -206,21 +222,12 @@ int SafeReplace::Begin(const std::string& root, const std::string& target) {
 
   // Creating the temporary file is also what finds a read-only medium.
   m_way = Way::replace;
-  for (int attempt = 0; m_fd.Get() < 0; ++attempt) {
-    std::string temp = TempName();
-    m_fd = UniqueFd(Calls().create(folder, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (m_fd.Get() >= 0) {
-      m_temp = std::move(temp);
-      break;
-    }
-    const int failure = errno;
-    if (failure == EEXIST && attempt < 100) continue;
+  if (const int failure = CreateTemp(folder, &m_fd, &m_temp)) {
     if (!IsNoSpace(failure) || !m_old.exists) return failure;
     m_way = Way::inPlace;  // opened when committed
     m_fellBack = true;
     return 0;
   }
-  ::flock(m_fd.Get(), LOCK_EX | LOCK_NB);  // marks the file as in use, see RemoveLeftovers
   // Only the permission bits: a set-user-id or set-group-id bit of the old
   // file must not pass to content someone else wrote. FAT keeps no owner
   // and only a read-only bit, and refuses other changes.
@@ -363,18 +370,12 @@ SafeReplace::Outcome SafeReplace::SwapInNewFile() {
   const int folder = m_file.folder.Get();
   UniqueFd fresh;
   std::string temp;
-  for (int attempt = 0; fresh.Get() < 0; ++attempt) {
-    temp = TempName();
-    fresh = UniqueFd(Calls().create(folder, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fresh.Get() >= 0) break;
-    const int failure = errno;
-    if (failure == EEXIST && attempt < 100) continue;
+  if (const int failure = CreateTemp(folder, &fresh, &temp)) {
     // A full stick: the old file is rewritten where it lies after all.
     if (IsNoSpace(failure)) return RewriteInPlace(failure);
     m_fd.Reset();
     return {failure};
   }
-  ::flock(fresh.Get(), LOCK_EX | LOCK_NB);  // marks it as in use, see RemoveLeftovers
   ::fchmod(fresh.Get(), m_old.info.st_mode & 0777);
   const auto undo = [&](int failure) {
     fresh.Reset();
