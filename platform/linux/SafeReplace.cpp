@@ -255,7 +255,7 @@ int SafeReplace::OpenForRewrite() {
   return 0;
 }
 
-int SafeReplace::Write(const void* buffer, std::size_t count) {
+OsError SafeReplace::Write(const void* buffer, std::size_t count) {
   const std::string_view bytes(static_cast<const char*>(buffer), count);
   m_content.append(bytes);
   if (m_way == Way::inPlace) return 0;  // written when committed
@@ -271,7 +271,7 @@ int SafeReplace::Write(const void* buffer, std::size_t count) {
   return failure;
 }
 
-SafeReplace::Outcome SafeReplace::Commit() {
+FileSaver::Outcome SafeReplace::Commit() {
   if (m_way == Way::inPlace) {
     if (!m_fellBack && static_cast<std::size_t>(m_old.info.st_size) != m_content.size()) {
       return SwapInNewFile();
@@ -329,7 +329,7 @@ SafeReplace::Outcome SafeReplace::Commit() {
 // record and flushed again. When the safe way failed first (the medium is full), the
 // person hears that reason should this fail too; the old file counts as
 // changed as soon as any byte of it may have been overwritten.
-SafeReplace::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
+FileSaver::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
   const auto reason = [whyNotReplaced](int failure) {
     return whyNotReplaced != 0 ? whyNotReplaced : failure;
   };
@@ -366,7 +366,7 @@ SafeReplace::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
 // old one and flushed again, the old file held open all along: FAT frees
 // an open file's clusters only when it is closed, so no entry ever names
 // a freed cluster. Then the old file is let go and its clusters freed.
-SafeReplace::Outcome SafeReplace::SwapInNewFile() {
+FileSaver::Outcome SafeReplace::SwapInNewFile() {
   const int folder = m_file.folder.Get();
   UniqueFd fresh;
   std::string temp;
@@ -404,7 +404,7 @@ SafeReplace::Outcome SafeReplace::SwapInNewFile() {
 // Reads the file back from the medium, past the page cache where the file
 // system allows it, and compares it with what was written: a stick that
 // drops writes must not pass for a saved one.
-SafeReplace::Outcome SafeReplace::Verify(bool replaced) {
+FileSaver::Outcome SafeReplace::Verify(bool replaced) {
   constexpr std::size_t kAlign = 4096;  // enough for any logical block size
   const std::size_t size = (m_content.size() + 1 + kAlign - 1) / kAlign * kAlign;
   const auto freeAligned = [](char* p) { std::free(p); };

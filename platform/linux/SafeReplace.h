@@ -28,15 +28,16 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/FileParts.h"
 #include "platform/linux/VolumeFolder.h"
 
 namespace platform::sys {
 
-class SafeReplace {
+class SafeReplace final : public FileSaver {
  public:
   SafeReplace() = default;
   // Abandons a replacement that was not committed.
-  ~SafeReplace() { Abandon(); }
+  ~SafeReplace() override { Abandon(); }
   SafeReplace(const SafeReplace&) = delete;
   SafeReplace& operator=(const SafeReplace&) = delete;
 
@@ -50,21 +51,10 @@ class SafeReplace {
   // errno.
   int Begin(const std::string& root, const std::string& target);
 
-  // Whether there was a file to replace.
-  bool Replaces() const { return m_old.exists; }
-
-  // Takes count more bytes; 0 or an errno. After a failure the
-  // replacement is abandoned.
-  int Write(const void* buffer, std::size_t count);
-
-  struct Outcome {
-    int error = 0;          // 0 when the new content stands and lasts
-    bool replaced = false;  // the old file is gone or changed even though the save failed
-    bool differs = false;   // read back, the medium held other bytes than were written
-  };
-  // Puts the new content in the old file's place, makes it last and reads
-  // it back.
-  Outcome Commit();
+  bool Replaces() const override { return m_old.exists; }
+  // 0 or an errno.
+  OsError Write(const void* buffer, std::size_t count) override;
+  Outcome Commit() override;
 
   // Undoes what the save has made (a temporary file, a new file); an old
   // file is not touched. Never fails.

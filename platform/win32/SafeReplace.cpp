@@ -244,13 +244,13 @@ bool SafeReplace::CanRewriteInPlace(unsigned long error) const {
   return IsNoSpace(error) && m_exists && m_links == 1;
 }
 
-unsigned long SafeReplace::Write(const void* buffer, WinDword count) {
+OsError SafeReplace::Write(const void* buffer, std::size_t count) {
   if (!m_begun) return ERROR_INVALID_HANDLE;
   const char* in = static_cast<const char*>(buffer);
   m_content.append(in, count);
   if (m_way != Way::temporaryFile) return 0;
   WinDword done = 0;
-  if (const unsigned long failure = WriteAll(m_handle, in, count, &done)) {
+  if (const unsigned long failure = WriteAll(m_handle, in, static_cast<WinDword>(count), &done)) {
     Abandon();
     if (!CanRewriteInPlace(failure)) return failure;
     m_begun = true;
@@ -259,7 +259,7 @@ unsigned long SafeReplace::Write(const void* buffer, WinDword count) {
   return 0;
 }
 
-SafeReplace::Outcome SafeReplace::Commit() {
+FileSaver::Outcome SafeReplace::Commit() {
   if (!m_begun) return {ERROR_INVALID_HANDLE, false};
   Outcome outcome;
   switch (m_way) {
@@ -278,7 +278,7 @@ SafeReplace::Outcome SafeReplace::Commit() {
   return outcome;
 }
 
-SafeReplace::Outcome SafeReplace::CommitTemporaryFile() {
+FileSaver::Outcome SafeReplace::CommitTemporaryFile() {
   const auto fail = [this](unsigned long failure) {
     Abandon();
     if (CanRewriteInPlace(failure)) {
@@ -306,7 +306,7 @@ SafeReplace::Outcome SafeReplace::CommitTemporaryFile() {
 // medium, the person hears why the safe way failed (whyNotReplaced);
 // otherwise the failure itself. The old file is named changed once any
 // byte of it may be overwritten.
-SafeReplace::Outcome SafeReplace::RewriteInPlace(unsigned long whyNotReplaced) {
+FileSaver::Outcome SafeReplace::RewriteInPlace(unsigned long whyNotReplaced) {
   m_begun = false;
   const auto because = [whyNotReplaced](unsigned long failure) {
     return whyNotReplaced != 0 ? whyNotReplaced : failure;
@@ -347,7 +347,7 @@ SafeReplace::Outcome SafeReplace::RewriteInPlace(unsigned long whyNotReplaced) {
 // A slot that was not there: created, written and flushed in one go. Any
 // failure takes the new file away again, so that nothing half-written
 // stays where there was nothing.
-SafeReplace::Outcome SafeReplace::CreateNew() {
+FileSaver::Outcome SafeReplace::CreateNew() {
   m_begun = false;
   const HANDLE file = Calls().createNew(m_target.c_str());
   if (file == INVALID_HANDLE_VALUE) return {GetLastError(), false};
@@ -371,7 +371,7 @@ SafeReplace::Outcome SafeReplace::CreateNew() {
 // and keeps none (a failing or counterfeit one) is found here. The content
 // already stands in the old file's place, so any failure names the old
 // file changed.
-SafeReplace::Outcome SafeReplace::Verify() const {
+FileSaver::Outcome SafeReplace::Verify() const {
   HANDLE file = Calls().openUncached(m_target.c_str());
   if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER) {
     // Some redirected and virtual file systems refuse uncached reads; the

@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "platform/FileParts.h"
 #include "platform/win32/Win32.h"
 
 namespace platform::sys {
@@ -27,11 +28,11 @@ namespace platform::sys {
 // link led elsewhere).
 unsigned long CheckOnVolume(HANDLE file, const std::wstring& fullPath);
 
-class SafeReplace {
+class SafeReplace final : public FileSaver {
  public:
   SafeReplace() = default;
   // Abandons a replacement that was not committed.
-  ~SafeReplace() { Abandon(); }
+  ~SafeReplace() override { Abandon(); }
   SafeReplace(const SafeReplace&) = delete;
   SafeReplace& operator=(const SafeReplace&) = delete;
 
@@ -43,20 +44,10 @@ class SafeReplace {
   // fails. Returns 0 or a Windows error code.
   unsigned long Begin(const std::wstring& target);
 
-  // Whether there was a file to replace.
-  bool Replaces() const { return m_exists; }
-
-  // Takes the next count bytes of the new content; 0 or a Windows error
-  // code. After a failure the replacement is abandoned.
-  unsigned long Write(const void* buffer, WinDword count);
-
-  struct Outcome {
-    unsigned long error = 0;   // 0 when the new content stands
-    bool replaced = false;     // the old file may be changed even though the save failed
-    bool notVerified = false;  // read back from the medium, the bytes differ
-  };
-  // Puts the new content in the old file's place and reads it back.
-  Outcome Commit();
+  bool Replaces() const override { return m_exists; }
+  // 0 or a Windows error code.
+  OsError Write(const void* buffer, std::size_t count) override;
+  Outcome Commit() override;
 
   // Removes the temporary file and lets the folder go; the target is not
   // touched. Never fails.

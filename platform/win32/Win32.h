@@ -26,7 +26,7 @@
 #define UNICODE
 #endif
 #ifndef _UNICODE
-#define _UNICODE
+#define _UNICODE  // NOLINT(bugprone-reserved-identifier): the C runtime's name for it
 #endif
 
 #define DWORD WinDword
