@@ -40,7 +40,9 @@ bool WantsJson(const std::vector<std::string>& args) {
 void WriteOutput(std::FILE* stream, const std::string& utf8, OutputKind kind) {
   if (utf8.empty()) return;
   std::fflush(stream);
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  // The C runtime gives the stream's handle as an integer.
+  const auto handle = reinterpret_cast<HANDLE>(  // NOLINT(performance-no-int-to-ptr)
+      _get_osfhandle(_fileno(stream)));
   WinDword mode = 0;
   if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
     const std::wstring wide = platform::win32::Widen(utf8);
