@@ -103,6 +103,11 @@ void CFile::Write(const void* buffer, UINT count) {
   }
 }
 
+void CFile::Remove(const char* path) {
+  if (path == nullptr) throw CFileException(CFileException::badPath, kFileRefusals.badArgument);
+  if (const OsError failure = platform::sys::RemoveFile(path)) throw Failure(failure, path);
+}
+
 void CFile::Close() {
   if (!m_state) return;
   const std::unique_ptr<State> state = std::move(m_state);

@@ -102,6 +102,11 @@ class CFile {
   // Closing a file that is not open does nothing.
   void Close();
 
+  // Removes the file path names (Windows form, UTF-8; a link there is
+  // removed, not what it leads to). When this returns, the removal is on
+  // the medium. Raises on failure; a folder is never removed.
+  static void Remove(const char* path);
+
  private:
   struct State;
   std::unique_ptr<State> m_state;

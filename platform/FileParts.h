@@ -63,5 +63,8 @@ class FileSaver {
 // error that kept the file from opening.
 OsError OpenForLoad(const char* path, std::unique_ptr<FileReader>* file);
 OsError OpenForSave(const char* path, std::unique_ptr<FileSaver>* file);
+// Removes the file or link path names and makes the removal last; 0 or
+// the error.
+OsError RemoveFile(const char* path);
 
 }  // namespace platform::sys

@@ -130,4 +130,33 @@ OsError OpenForSave(const char* path, std::unique_ptr<FileSaver>* file) {
   return 0;
 }
 
+OsError RemoveFile(const char* path) {
+  drives::MappedPath mapped;
+  if (const OsError failure = Map(path, &mapped)) return failure;
+  VolumeFile found;
+  if (const OsError failure = OpenOnVolume(mapped.root, mapped.path, &found, Links::asNames)) {
+    return failure;
+  }
+  if (!found.exists) return ENOENT;
+  if (S_ISDIR(found.entry.st_mode)) return EISDIR;
+  const int folder = found.folder.Get();
+  // The file is held open across the removal: FAT and exFAT free an open
+  // file's clusters only when it is closed, so the medium first loses the
+  // name (a pull then leaves at most a lost cluster) and only then the
+  // clusters, never clusters still named by an entry.
+  UniqueFd held;
+  if (S_ISREG(found.entry.st_mode)) {
+    held = UniqueFd(Calls().open(folder, found.name.c_str(),
+                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat st;
+    if (held.Get() < 0) return errno;
+    if (::fstat(held.Get(), &st) != 0 || st.st_ino != found.entry.st_ino) return EACCES;
+  }
+  if (::unlinkat(folder, found.name.c_str(), 0) != 0) return errno;
+  if (Calls().fsync(folder) != 0) return errno;
+  if (held.Get() < 0) return 0;
+  if (Calls().close(held.Release()) != 0) return errno;
+  return Calls().fsync(folder) != 0 ? errno : 0;
+}
+
 }  // namespace platform::sys

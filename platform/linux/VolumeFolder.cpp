@@ -73,7 +73,7 @@ bool OnDevice(int fd, dev_t device) {
 
 }  // namespace
 
-int OpenOnVolume(const std::string& root, const std::string& path, VolumeFile* file) {
+int OpenOnVolume(const std::string& root, const std::string& path, VolumeFile* file, Links links) {
   std::string rest;
   if (root.empty() || !RelativeTo(path, root, &rest)) return EXDEV;
   const UniqueFd rootFolder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -84,7 +84,7 @@ int OpenOnVolume(const std::string& root, const std::string& path, VolumeFile* f
   if (const int error = Walk(rootFolder.Get(), rest, &file->folder, &file->name)) return error;
   if (!OnDevice(file->folder.Get(), rootInfo.st_dev)) return EXDEV;
   if (const int error = Look(file)) return error;
-  if (!file->exists || !S_ISLNK(file->entry.st_mode)) return 0;
+  if (!file->exists || !S_ISLNK(file->entry.st_mode) || links == Links::asNames) return 0;
 
   // A link is followed to the file it names only while that stays on the
   // volume: a stick must not make a save overwrite a file of this machine.

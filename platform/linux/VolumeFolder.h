@@ -46,7 +46,11 @@ struct VolumeFile {
 // volume. No folder on the way may be a link, and every one must be on
 // the root's device. A file that is a symbolic link is followed only as
 // far as it stays under root on that device; a link leading elsewhere
-// gives EXDEV, so nothing off the volume is touched. Returns 0 or an errno.
-int OpenOnVolume(const std::string& root, const std::string& path, VolumeFile* file);
+// gives EXDEV, so nothing off the volume is touched. With
+// Links::asNames a link in the last place is left as the name it is.
+// Returns 0 or an errno.
+enum class Links { follow, asNames };
+int OpenOnVolume(const std::string& root, const std::string& path, VolumeFile* file,
+                 Links links = Links::follow);
 
 }  // namespace platform::sys

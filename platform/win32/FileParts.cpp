@@ -150,4 +150,13 @@ OsError OpenForSave(const char* path, std::unique_ptr<FileSaver>* file) {
   return 0;
 }
 
+OsError RemoveFile(const char* path) {
+  std::wstring target;
+  if (const OsError failure = Target(path, &target)) return failure;
+  // A folder does not go (access denied). A stick's default policy, quick
+  // removal, writes the removal through; a program has no flush of a
+  // volume without administrator rights.
+  return DeleteFileW(target.c_str()) ? 0 : GetLastError();
+}
+
 }  // namespace platform::sys

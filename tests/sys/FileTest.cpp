@@ -422,6 +422,45 @@ TEST_F(FileTest, ReadErrorIsRaised) {
   }
 }
 
+// Remove takes the name away, a link's too (never what it leads to), and
+// only returns once the folder is flushed; what stays says why.
+TEST_F(FileTest, RemoveTakesTheNameAndFlushesTheFolder) {
+  systest::WriteBytes(slot(), kRecord);
+  systest::WriteBytes(outside() / "mine.ini", kRecord);
+  fs::create_symlink(outside() / "mine.ini", stick() / "Config2.ini");
+  fs::create_directory(stick() / "Config3.ini");
+  CFile::Remove("E:\\Config1.ini");
+  CFile::Remove("E:\\Config2.ini");
+  EXPECT_FALSE(fs::exists(slot()));
+  EXPECT_FALSE(fs::is_symlink(stick() / "Config2.ini"));
+  EXPECT_TRUE(fs::exists(outside() / "mine.ini"));
+
+  systest::WriteBytes(slot(), kRecord);
+  struct Case {
+    const char* path;
+    int cause;
+    std::optional<SysCall> fault;
+    bool stays;  // slot 1 is still there
+  };
+  for (const Case& c : {Case{"E:\\Config3.ini", CFileException::accessDenied, {}, true},
+                        Case{"E:\\Config4.ini", CFileException::fileNotFound, {}, true},
+                        Case{"STICK\\Config1.ini", CFileException::fileNotFound, {}, true},
+                        Case{"E:\\Config1.ini", CFileException::hardIO, SysCall::fsync, false}}) {
+    SCOPED_TRACE(c.path);
+    std::optional<ScopedFault> fault;
+    if (c.fault) fault.emplace(*c.fault, EIO);
+    try {
+      CFile::Remove(c.path);
+      ADD_FAILURE() << "no exception";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_cause, c.cause);
+      EXPECT_EQ(e.m_strFileName, c.path);
+    }
+    EXPECT_EQ(fs::exists(slot()), c.stays);
+  }
+  EXPECT_TRUE(fs::is_directory(stick() / "Config3.ini"));
+}
+
 // A slot file that is a link is followed only while it stays on the stick:
 // a stick prepared elsewhere must not make a save overwrite, or a load
 // read, a file of this machine.

@@ -271,6 +271,38 @@ TEST_F(Win32FileTest, LoadReadsTheFirstBytesAndDeniesWriters) {
   EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
 }
 
+// Remove takes a file away; a folder, a missing file and one another
+// program holds open without sharing its removal stay, each with its cause.
+TEST_F(Win32FileTest, RemoveTakesFilesOnly) {
+  Put(slot, Bytes(19, 'r'));
+  CFile::Remove(Path().c_str());
+  EXPECT_FALSE(fs::exists(slot));
+
+  Put(slot, Bytes(19, 'r'));
+  fs::create_directory(folder / "Config2.ini");
+  const HANDLE holder =
+      CreateFileW(slot.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const struct {
+    fs::path path;
+    int cause;
+  } cases[] = {{folder / "Config2.ini", CFileException::accessDenied},
+               {folder / "Config3.ini", CFileException::fileNotFound},
+               {slot, CFileException::sharingViolation}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    try {
+      CFile::Remove(c.path.string().c_str());
+      ADD_FAILURE() << "no exception";
+    } catch (const CFileException& e) {
+      EXPECT_EQ(e.m_cause, c.cause);
+    }
+  }
+  CloseHandle(holder);
+  EXPECT_TRUE(fs::exists(slot));
+  EXPECT_TRUE(fs::is_directory(folder / "Config2.ini"));
+}
+
 // The calls each way makes, in order: FAT and exFAT rewrite an existing
 // slot where it lies (cut only when it was longer) or create it, and never
 // make a temporary file; other file systems, and a slot with a second name,

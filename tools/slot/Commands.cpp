@@ -334,6 +334,19 @@ std::vector<Finding> CheckSlot(const Target& target, const SlotState& state,
   return findings;
 }
 
+// Removes a slot file the source of a copy lacks; empty, or why not in
+// German. Only a file goes: a folder or link of that name stays.
+std::string RemoveSlot(const SlotLocation& location, const fs::file_status& status) {
+  if (status.type() == fs::file_type::directory) return "Ein Ordner trägt ihren Namen.";
+  if (status.type() != fs::file_type::regular) return "Es ist keine gewöhnliche Datei.";
+  try {
+    CFile::Remove(location.layerPath.c_str());
+    return {};
+  } catch (const CFileException& e) {
+    return e.Reason();
+  }
+}
+
 }  // namespace
 
 int ListDrives(std::ostream& out, std::ostream& err) {
@@ -501,13 +514,9 @@ int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
       // Only a target whose copies all stand loses its other slots.
       outcomes[slot] = notOnSource + Printable(target.shown) +
                        " nicht entfernt, da ein Slot nicht kopiert wurde";
-    } else if (status.type() != fs::file_type::regular || !fs::remove(target.realPath, ec)) {
+    } else if (const std::string why = RemoveSlot(target, status); !why.empty()) {
       failed = true;
-      FailAt(err, target,
-             QuotedFileName(target) + " konnte nicht entfernt werden!" +
-                 (status.type() == fs::file_type::directory
-                      ? "\nEin Ordner trägt ihren Namen."
-                      : (ec ? "\n" + ec.message() : std::string())));
+      FailAt(err, target, QuotedFileName(target) + " konnte nicht entfernt werden!\n" + why);
       outcomes[slot] = notOnSource + Printable(target.shown) + ": Entfernen fehlgeschlagen";
     } else {
       outcomes[slot] = notOnSource + Printable(target.shown) + " entfernt";
