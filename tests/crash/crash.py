@@ -74,6 +74,8 @@ def write_cmd(slot, *options):
 
 PLAY_OPTIONS = ("--mode", "play", "--baud", "115200", "--file", "LOG.TXT", "--repeat", "5")
 COPY_SOURCE = "/home/logger/source"
+# A step's new content for a slot file it removes.
+GONE = object()
 
 
 def scenarios():
@@ -82,10 +84,12 @@ def scenarios():
     entries); steps: (bash command, {slot file: new bytes})."""
     out = {}
 
-    def add(name, fs, files=None, steps=None, fillers=0, full=False, flush=True, setup="", teardown=""):
+    def add(name, fs, files=None, steps=None, fillers=0, full=False, flush=True, setup="", teardown="",
+            source=None):
         out[name] = dict(name=name, fs=fs, files=files or {}, fillers=fillers, full=full, flush=flush,
                          steps=steps or [(write_cmd(1), {"Config1.ini": DEFAULTS})], setup=setup,
-                         teardown=teardown)
+                         teardown=teardown,
+                         source=source or {"Config1.ini": PLAY, "Config2.ini": DEFAULTS, "Config3.ini": PLAY})
 
     for fs in ("fat32", "exfat"):
         add(f"{fs} over a slot", fs, {"Config1.ini": OTHER})
@@ -103,6 +107,11 @@ def scenarios():
         add(f"{fs} copy", fs, {"Config1.ini": OTHER, "Config3.ini": DEFAULTS},
             [([TOOL, "copy", COPY_SOURCE, POINT],
               {"Config1.ini": PLAY, "Config2.ini": DEFAULTS, "Config3.ini": PLAY})])
+        # The slot the source lacks is removed once the copies stand.
+        add(f"{fs} copy --exact", fs, {"Config1.ini": OTHER, "Config2.ini": DEFAULTS},
+            [([TOOL, "copy", "--exact", COPY_SOURCE, POINT],
+              {"Config1.ini": PLAY, "Config2.ini": GONE, "Config3.ini": PLAY})],
+            source={"Config1.ini": PLAY, "Config3.ini": PLAY})
         add(f"{fs} window", fs, {"Config1.ini": OTHER},
             [(f"press save1 && expect_saved {POINT}/Config1.ini '{DEFAULTS.hex(' ')}' && drive_text >/dev/null",
               {"Config1.ini": DEFAULTS})],
@@ -187,8 +196,9 @@ def prepare(sc, base, log):
         umount(POINT)
         loop_detach(loop)
     if "copy" in sc["steps"][0][0]:
-        os.makedirs(COPY_SOURCE, exist_ok=True)
-        for name, content in (("Config1.ini", PLAY), ("Config2.ini", DEFAULTS), ("Config3.ini", PLAY)):
+        shutil.rmtree(COPY_SOURCE, ignore_errors=True)
+        os.makedirs(COPY_SOURCE)
+        for name, content in sc["source"].items():
             with open(f"{COPY_SOURCE}/{name}", "wb") as f:
                 f.write(content)
         run(["chown", "-R", f"{USER_ID}:{USER_ID}", COPY_SOURCE])
@@ -570,6 +580,8 @@ def exfat_lost_clusters(image):
 
 def classify(content, old, new):
     """A slot's reading: OLD, NEW, absent, empty, missing or torn."""
+    if new is GONE:
+        return "NEW" if content is _ABSENT else "OLD" if content == old else "torn"
     if content is _ABSENT:
         return "absent" if old is None else "missing"
     if content is None:
