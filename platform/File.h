@@ -103,8 +103,10 @@ class CFile {
   void Close();
 
   // Removes the file path names (Windows form, UTF-8; a link there is
-  // removed, not what it leads to). When this returns, the removal is on
-  // the medium. Raises on failure; a folder is never removed.
+  // removed, not what it leads to), only on the volume the path names.
+  // When this returns the removal is on the medium; on Windows where the
+  // volume writes through (a stick's default policy). Raises on failure;
+  // a folder is never removed.
   static void Remove(const char* path);
 
  private:

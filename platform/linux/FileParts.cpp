@@ -144,10 +144,11 @@ OsError RemoveFile(const char* path) {
   // file's clusters only when it is closed, so the medium first loses the
   // name (a pull then leaves at most a lost cluster) and only then the
   // clusters, never clusters still named by an entry.
+  // A path handle holds the file without reading it (the person may not
+  // be allowed to) and opens nothing that was swapped in meanwhile.
   UniqueFd held;
   if (S_ISREG(found.entry.st_mode)) {
-    held = UniqueFd(Calls().open(folder, found.name.c_str(),
-                                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    held = UniqueFd(Calls().open(folder, found.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (held.Get() < 0) return errno;
     if (::fstat(held.Get(), &st) != 0 || st.st_ino != found.entry.st_ino) return EACCES;

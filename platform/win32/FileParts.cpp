@@ -153,10 +153,33 @@ OsError OpenForSave(const char* path, std::unique_ptr<FileSaver>* file) {
 OsError RemoveFile(const char* path) {
   std::wstring target;
   if (const OsError failure = Target(path, &target)) return failure;
-  // A folder does not go (access denied). A stick's default policy, quick
-  // removal, writes the removal through; a program has no flush of a
-  // volume without administrator rights.
-  return DeleteFileW(target.c_str()) ? 0 : GetLastError();
+  // The name must live in a folder on the volume the path names: a folder
+  // on the way that links elsewhere does not lead a removal off it.
+  HANDLE folder = INVALID_HANDLE_VALUE;
+  if (const OsError failure = HoldFolderOnVolume(target, &folder)) return failure;
+  // The name itself is opened, a link too, never what it leads to; a
+  // folder does not open (access denied), nor does a file another program
+  // holds without sharing its removal.
+  const HANDLE file = CreateFileW(target.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  OsError failure = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  if (failure == 0 && GetFileType(file) != FILE_TYPE_DISK) failure = ERROR_ACCESS_DENIED;
+  // Where the system opens what a link leads to after all (Wine does so
+  // with a host's links), that must lie on the volume too.
+  if (failure == 0) failure = CheckOnVolume(file, target);
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (failure == 0 &&
+      !SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
+    failure = GetLastError();
+  }
+  // The name goes when the handle closes. A stick's default policy, quick
+  // removal, writes that through; a program has no flush of a volume
+  // without administrator rights.
+  if (file != INVALID_HANDLE_VALUE && !CloseHandle(file) && failure == 0) failure = GetLastError();
+  CloseHandle(folder);
+  return failure;
 }
 
 }  // namespace platform::sys

@@ -161,6 +161,12 @@ unsigned long CheckOnVolume(HANDLE file, const std::wstring& fullPath) {
   return LiesOn(file, volume.serial, &info) ? 0 : ERROR_NOT_SAME_DEVICE;
 }
 
+unsigned long HoldFolderOnVolume(const std::wstring& fullPath, HANDLE* held) {
+  Volume volume;
+  if (const unsigned long failure = QueryVolume(fullPath, &volume)) return failure;
+  return OpenFolder(FolderOf(fullPath), volume.serial, held);
+}
+
 unsigned long SafeReplace::Begin(const std::wstring& target) {
   Abandon();
   m_target = target;

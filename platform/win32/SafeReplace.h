@@ -28,6 +28,12 @@ namespace platform::sys {
 // link led elsewhere).
 unsigned long CheckOnVolume(HANDLE file, const std::wstring& fullPath);
 
+// Opens the folder that holds the full path fullPath, which must lie on the
+// volume the path names (a junction on the way may lead off it), and holds
+// it without sharing its deleting, so that it stays where it is until
+// *held is closed. 0 or the error to report.
+unsigned long HoldFolderOnVolume(const std::wstring& fullPath, HANDLE* held);
+
 class SafeReplace final : public FileSaver {
  public:
   SafeReplace() = default;

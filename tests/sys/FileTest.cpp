@@ -440,15 +440,21 @@ TEST_F(FileTest, RemoveTakesTheNameAndFlushesTheFolder) {
     const char* path;
     int cause;
     std::optional<SysCall> fault;
+    int skip;    // calls of that kind that go through first
     bool stays;  // slot 1 is still there
   };
-  for (const Case& c : {Case{"E:\\Config3.ini", CFileException::accessDenied, {}, true},
-                        Case{"E:\\Config4.ini", CFileException::fileNotFound, {}, true},
-                        Case{"STICK\\Config1.ini", CFileException::fileNotFound, {}, true},
-                        Case{"E:\\Config1.ini", CFileException::hardIO, SysCall::fsync, false}}) {
+  // The file is held before its name goes; each flush that fails is told.
+  for (const Case& c :
+       {Case{"E:\\Config3.ini", CFileException::accessDenied, {}, 0, true},
+        Case{"E:\\Config4.ini", CFileException::fileNotFound, {}, 0, true},
+        Case{"STICK\\Config1.ini", CFileException::fileNotFound, {}, 0, true},
+        Case{"E:\\Config1.ini", CFileException::hardIO, SysCall::open, 0, true},
+        Case{"E:\\Config1.ini", CFileException::hardIO, SysCall::fsync, 1, false},
+        Case{"E:\\Config1.ini", CFileException::hardIO, SysCall::fsync, 0, false}}) {
     SCOPED_TRACE(c.path);
+    if (!fs::exists(slot())) systest::WriteBytes(slot(), kRecord);
     std::optional<ScopedFault> fault;
-    if (c.fault) fault.emplace(*c.fault, EIO);
+    if (c.fault) fault.emplace(*c.fault, EIO, c.skip);
     try {
       CFile::Remove(c.path);
       ADD_FAILURE() << "no exception";

@@ -494,6 +494,18 @@ TEST_F(Win32FileTest, LinksAreFollowedOnlyOnTheSameVolume) {
   }
   EXPECT_EQ(Get(outside), precious);
   EXPECT_TRUE(Exists(slot) && Exists(second)) << "the links are still there";
+
+  // Nor is anything removed through a folder that leads off the volume.
+  EXPECT_THROW(CFile::Remove((linkedFolder / "precious.txt").string().c_str()), CFileException);
+  EXPECT_EQ(Get(outside), precious);
+  // A link that leads off it goes itself (Windows) or is refused (Wine,
+  // whose handle is the file it leads to); what it leads to stays.
+  try {
+    CFile::Remove(slot.string().c_str());
+  } catch (const CFileException& e) {
+    EXPECT_EQ(e.m_lOsError, ERROR_NOT_SAME_DEVICE);
+  }
+  EXPECT_EQ(Get(outside), precious);
 }
 
 // A save holds its folder: it cannot be renamed, and so not swapped for a

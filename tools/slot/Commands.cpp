@@ -335,10 +335,19 @@ std::vector<Finding> CheckSlot(const Target& target, const SlotState& state,
 }
 
 // Removes a slot file the source of a copy lacks; empty, or why not in
-// German. Only a file goes: a folder or link of that name stays.
+// German. Only a file goes: a folder or link of that name stays. Where
+// this machine cannot tell (a drive not mounted yet), the layer looks.
 std::string RemoveSlot(const SlotLocation& location, const fs::file_status& status) {
-  if (status.type() == fs::file_type::directory) return "Ein Ordner trägt ihren Namen.";
-  if (status.type() != fs::file_type::regular) return "Es ist keine gewöhnliche Datei.";
+  switch (status.type()) {
+    case fs::file_type::directory:
+      return "Ein Ordner trägt ihren Namen.";
+    case fs::file_type::regular:
+    case fs::file_type::none:
+    case fs::file_type::unknown:
+      break;
+    default:
+      return "Es ist keine gewöhnliche Datei.";
+  }
   try {
     CFile::Remove(location.layerPath.c_str());
     return {};
