@@ -88,6 +88,13 @@ class PosixReader final : public FileReader {
   UniqueFd m_fd;
 };
 
+// Whether fd, opened by name after a look at that name, is still the
+// regular file the look saw: the name may have been swapped meanwhile.
+bool IsFileLookedAt(int fd, const struct stat& entry) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == entry.st_ino;
+}
+
 // The drive and folders of a Windows path on the mounted volumes.
 OsError Map(const char* path, drives::MappedPath* mapped) {
   *mapped = drives::MapWindowsPath(path, CurrentVolumeSource());
@@ -112,11 +119,7 @@ OsError OpenForLoad(const char* path, std::unique_ptr<FileReader>* file) {
   UniqueFd fd(Calls().open(found.folder.Get(), found.name.c_str(),
                            O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
   if (fd.Get() < 0) return errno;
-  // The name may have been swapped between the look and the open.
-  struct stat st;
-  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_ino != found.entry.st_ino) {
-    return EACCES;
-  }
+  if (!IsFileLookedAt(fd.Get(), found.entry)) return EACCES;
   *file = std::make_unique<PosixReader>(std::move(fd));
   return 0;
 }
@@ -143,15 +146,13 @@ OsError RemoveFile(const char* path) {
   // The file is held open across the removal: FAT and exFAT free an open
   // file's clusters only when it is closed, so the medium first loses the
   // name (a pull then leaves at most a lost cluster) and only then the
-  // clusters, never clusters still named by an entry.
-  // A path handle holds the file without reading it (the person may not
-  // be allowed to) and opens nothing that was swapped in meanwhile.
+  // clusters, never clusters still named by an entry. A path handle holds
+  // it without reading it (the person may not be allowed to).
   UniqueFd held;
   if (S_ISREG(found.entry.st_mode)) {
     held = UniqueFd(Calls().open(folder, found.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st;
     if (held.Get() < 0) return errno;
-    if (::fstat(held.Get(), &st) != 0 || st.st_ino != found.entry.st_ino) return EACCES;
+    if (!IsFileLookedAt(held.Get(), found.entry)) return EACCES;
   }
   if (::unlinkat(folder, found.name.c_str(), 0) != 0) return errno;
   if (Calls().fsync(folder) != 0) return errno;
