@@ -1,6 +1,7 @@
 #include "platform/testing/Faults.h"
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -14,7 +15,14 @@ struct Fault {
 
 std::array<Fault, 7> g_faults;
 std::size_t g_transferLimit = std::numeric_limits<std::size_t>::max();
-bool g_corruptReads = false;
+constexpr std::size_t kNoCorruption = std::numeric_limits<std::size_t>::max();
+std::size_t g_corruptAt = kNoCorruption;
+
+struct Hook {
+  std::function<void()> then;  // empty: none armed
+  int skip = 0;
+};
+std::array<Hook, 7> g_hooks;
 
 Fault& FaultOf(SysCall call) {
   return g_faults[static_cast<std::size_t>(call)];
@@ -36,16 +44,37 @@ std::size_t TransferLimit() {
   return g_transferLimit;
 }
 
-bool ReadsCorrupted() {
-  return g_corruptReads;
+void CorruptRead(void* buffer, std::size_t moved) {
+  if (g_corruptAt < moved) static_cast<unsigned char*>(buffer)[g_corruptAt] ^= 0xFF;
 }
 
-ScopedCorruptReads::ScopedCorruptReads() : m_previous(std::exchange(g_corruptReads, true)) {
+ScopedCorruptReads::ScopedCorruptReads(std::size_t at)
+    : m_previous(std::exchange(g_corruptAt, at)) {
   InstallFaultyCalls();
 }
 
 ScopedCorruptReads::~ScopedCorruptReads() {
-  g_corruptReads = m_previous;
+  g_corruptAt = m_previous;
+}
+
+void AfterCall(SysCall call) {
+  Hook& hook = g_hooks[static_cast<std::size_t>(call)];
+  if (!hook.then) return;
+  if (hook.skip > 0) {
+    --hook.skip;
+    return;
+  }
+  const std::function<void()> then = std::exchange(hook.then, {});
+  then();
+}
+
+ScopedAfterCall::ScopedAfterCall(SysCall call, std::function<void()> then, int skip) {
+  InstallFaultyCalls();
+  g_hooks[static_cast<std::size_t>(call)] = Hook{std::move(then), skip};
+}
+
+ScopedAfterCall::~ScopedAfterCall() {
+  g_hooks = {};
 }
 
 ScopedFault::ScopedFault(SysCall call, int error, int skip)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace platform::seam {
 
@@ -41,24 +42,41 @@ class ScopedTransferLimit {
   std::size_t m_previous;
 };
 
-// Every read turns the first byte it returns upside down while the guard
-// lives, as a stick that drops or garbles writes answers a read-back.
+// Every read turns byte `at` of what it returns upside down (when the
+// read returns that many) while the guard lives, as a stick that drops or
+// garbles writes answers a read-back.
 class ScopedCorruptReads {
  public:
-  ScopedCorruptReads();
+  explicit ScopedCorruptReads(std::size_t at = 0);
   ~ScopedCorruptReads();
   ScopedCorruptReads(const ScopedCorruptReads&) = delete;
   ScopedCorruptReads& operator=(const ScopedCorruptReads&) = delete;
 
  private:
-  bool m_previous;
+  std::size_t m_previous;
+};
+
+// Runs `then` once, right after the call of kind `call` that comes after
+// `skip` successful ones has succeeded, while the guard lives: another
+// process's step falling into that instant. The Linux table runs it after
+// create, close and rename. `then` may make calls of its own; it is taken
+// out before it runs.
+class ScopedAfterCall {
+ public:
+  ScopedAfterCall(SysCall call, std::function<void()> then, int skip = 0);
+  ~ScopedAfterCall();
+  ScopedAfterCall(const ScopedAfterCall&) = delete;
+  ScopedAfterCall& operator=(const ScopedAfterCall&) = delete;
 };
 
 // For the faulty call tables: the errno the call must fail with now, or 0
 // to make the real call; and the most bytes one transfer may move.
 int TakeFault(SysCall call);
 std::size_t TransferLimit();
-bool ReadsCorrupted();
+// Garbles the moved bytes a read returned into buffer, when a guard asks.
+void CorruptRead(void* buffer, std::size_t moved);
+// Runs what a ScopedAfterCall armed for this call, when its turn has come.
+void AfterCall(SysCall call);
 // Puts the faulty call table in place of the system's (per platform).
 void InstallFaultyCalls();
 

@@ -221,6 +221,13 @@ const SaveFault kSaveFaults[] = {
      {},
      ReplacedButUnsure(Because(CFileException::notVerified)),
      true},
+    // Only the last byte comes back wrong: every byte counts.
+    {"ReadBackDiffersInTheLastByte",
+     {},
+     Arm<ScopedCorruptReads>(kNew.size() - 1),
+     {},
+     ReplacedButUnsure(Because(CFileException::notVerified)),
+     true},
     // On FAT the slot file is rewritten where it lies: a failure before
     // its first byte keeps it, one after it is said to have changed.
     {"FatStickRefusesTheWrite",
@@ -237,6 +244,12 @@ const SaveFault kSaveFaults[] = {
     {"FatStickReadBackDiffers",
      {},
      Both(kFatStick, Arm<ScopedCorruptReads>()),
+     {},
+     ReplacedButUnsure(Because(CFileException::notVerified)),
+     true},
+    {"FatStickReadBackDiffersInTheLastByte",
+     {},
+     Both(kFatStick, Arm<ScopedCorruptReads>(kNew.size() - 1)),
      {},
      ReplacedButUnsure(Because(CFileException::notVerified)),
      true},

@@ -21,12 +21,14 @@ const platform::sys::SysCalls kFaultyCalls{
     },
     [](int dir, const char* name, int flags, mode_t mode) {
       if (const int error = TakeFault(SysCall::create)) return errno = error, -1;
-      return kSystemCalls.create(dir, name, flags, mode);
+      const int fd = kSystemCalls.create(dir, name, flags, mode);
+      if (fd >= 0) AfterCall(SysCall::create);
+      return fd;
     },
     [](int fd, void* buffer, std::size_t count) -> ssize_t {
       if (const int error = TakeFault(SysCall::read)) return errno = error, -1;
       const ssize_t n = kSystemCalls.read(fd, buffer, std::min(count, TransferLimit()));
-      if (n > 0 && ReadsCorrupted()) *static_cast<unsigned char*>(buffer) ^= 0xFF;
+      if (n > 0) CorruptRead(buffer, static_cast<std::size_t>(n));
       return n;
     },
     [](int fd, const void* buffer, std::size_t count) -> ssize_t {
@@ -42,11 +44,15 @@ const platform::sys::SysCalls kFaultyCalls{
         kSystemCalls.close(fd);  // a failing close still releases the descriptor
         return errno = error, -1;
       }
-      return kSystemCalls.close(fd);
+      const int result = kSystemCalls.close(fd);
+      if (result == 0) AfterCall(SysCall::close);
+      return result;
     },
     [](int dir, const char* from, const char* to) {
       if (const int error = TakeFault(SysCall::rename)) return errno = error, -1;
-      return kSystemCalls.rename(dir, from, to);
+      const int result = kSystemCalls.rename(dir, from, to);
+      if (result == 0) AfterCall(SysCall::rename);
+      return result;
     },
     [](int fd, struct statfs* info) {
       const int result = kSystemCalls.fstatfs(fd, info);

@@ -85,7 +85,7 @@ const platform::sys::SysCalls kFaultyCalls{
       const WinDword limited = Limited(count);
       if (limited == 0) return TRUE;
       const BOOL read = kSystemCalls.read(file, buffer, limited, moved);
-      if (read && *moved > 0 && ReadsCorrupted()) *static_cast<unsigned char*>(buffer) ^= 0xFF;
+      if (read) CorruptRead(buffer, *moved);
       return read;
     },
     [](HANDLE file, const void* buffer, WinDword count, WinDword* moved) -> BOOL {
