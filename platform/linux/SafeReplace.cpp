@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +26,9 @@ namespace {
 // is named so.
 constexpr std::string_view kTempPrefix = ".ravik1-save-";
 constexpr std::size_t kTempSuffixLength = 6;
+// What a save writes: a slot's record. A temporary file holds it or, when
+// its save was killed before the write, nothing.
+constexpr off_t kSavedBytes = 19;
 
 bool IsNoSpace(int error) {
   return error == ENOSPC || error == EDQUOT;
@@ -67,29 +69,32 @@ mode_t NewFileMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-// What a killed save can leave behind: its temporary file under its own
-// name, under a name cut short (exFAT writes a long name over several
-// entries), or under the short name FAT gave it ("RAVIK1~1") when the
-// long one was lost.
-bool IsLeftoverName(std::string_view name, const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) return false;
-  if (name.substr(0, kTempPrefix.size()) == kTempPrefix) {
-    const std::string_view suffix = name.substr(kTempPrefix.size());
-    return suffix.size() <= kTempSuffixLength &&
-           std::all_of(suffix.begin(), suffix.end(), IsAsciiAlnum) && st.st_size <= 4096;
+// What a killed save can leave behind: its temporary file under the name
+// it made, empty or holding the record. Nothing else is taken for one: not
+// a name cut short, nor a short name such as "RAVIK1~1", which FAT shows
+// when it lost a long name but which a person may have given a file too.
+bool IsLeftover(std::string_view name, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) || (st.st_size != 0 && st.st_size != kSavedBytes)) return false;
+  if (name.size() != kTempPrefix.size() + kTempSuffixLength ||
+      name.substr(0, kTempPrefix.size()) != kTempPrefix) {
+    return false;
   }
-  constexpr std::string_view kShort = "RAVIK1~";
-  if (name.size() <= kShort.size() || name.size() > 8 || st.st_size > 19) return false;
-  for (std::size_t i = 0; i < kShort.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != kShort[i]) return false;
-  }
-  const std::string_view digits = name.substr(kShort.size());
-  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const std::string_view suffix = name.substr(kTempPrefix.size());
+  return std::all_of(suffix.begin(), suffix.end(), IsAsciiAlnum);
+}
+
+// Whether name in folder is still the file open as fd.
+bool StillNamed(int folder, const std::string& name, int fd) {
+  struct stat named, opened;
+  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
 }
 
 // Removes the temporary files of saves that were killed before their
-// rename. Nothing is followed; only regular files go, and only once they
-// are locked here: a save in progress holds a lock on its own.
+// rename. Nothing is followed; only such files go, and only once they are
+// locked here and still under their name: a save in progress holds a lock
+// on its own from creation to rename (CreateTemp).
 void RemoveLeftovers(int folder) {
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
@@ -103,15 +108,17 @@ void RemoveLeftovers(int folder) {
     const std::string name = entry->d_name;
     struct stat st;
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!IsLeftoverName(name, st)) continue;
+    if (!IsLeftover(name, st)) continue;
     const UniqueFd fd(
         ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened;
     if (fd.Get() < 0 || ::fstat(fd.Get(), &opened) != 0 || opened.st_dev != st.st_dev ||
-        opened.st_ino != st.st_ino || !S_ISREG(opened.st_mode)) {
+        opened.st_ino != st.st_ino || !IsLeftover(name, opened)) {
       continue;
     }
-    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folder, name.c_str(), 0);
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(folder, name, fd.Get())) {
+      ::unlinkat(folder, name.c_str(), 0);
+    }
   }
 }
 
@@ -129,17 +136,27 @@ std::string TempName() {
 
 // Creates a temporary file in folder under a name of its own, 0600 until
 // the caller gives it its mode, and locks it as in use (see
-// RemoveLeftovers). Returns 0 or an errno.
+// RemoveLeftovers). Another save's cleanup may take the file between its
+// creation and the lock: the cleanup holds its lock until the name is
+// gone, so a file locked here and still under its name is this save's;
+// otherwise another name is tried. A file system without locks has no
+// cleanup to fear from them either. Returns 0 or an errno.
 int CreateTemp(int folder, UniqueFd* fd, std::string* name) {
-  for (int attempt = 0;; ++attempt) {
+  constexpr int kAttempts = 100;
+  for (int attempt = 1;; ++attempt) {
     std::string temp = TempName();
-    *fd = UniqueFd(Calls().create(folder, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd->Get() >= 0) {
-      ::flock(fd->Get(), LOCK_EX | LOCK_NB);
+    UniqueFd made(Calls().create(folder, temp.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (made.Get() < 0) {
+      if (errno != EEXIST || attempt >= kAttempts) return errno;
+      continue;
+    }
+    const bool locked = ::flock(made.Get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    if (locked && StillNamed(folder, temp, made.Get())) {
+      *fd = std::move(made);
       *name = std::move(temp);
       return 0;
     }
-    if (errno != EEXIST || attempt >= 100) return errno;
+    if (attempt >= kAttempts) return EAGAIN;
   }
 }
 
@@ -309,6 +326,10 @@ FileSaver::Outcome SafeReplace::Commit() {
   // rename leaves the old file as it was. A file system that allocates
   // late finds the medium full only here.
   if (Calls().fsync(m_fd.Get()) != 0) return fail(errno);
+  // The lock that keeps other saves' cleanups off the temporary file goes
+  // with the last descriptor of the open file: a second one holds it past
+  // the close until the rename is done.
+  const UniqueFd claim(::fcntl(m_fd.Get(), F_DUPFD_CLOEXEC, 0));
   if (Calls().close(m_fd.Release()) != 0) return fail(errno);
   if (Calls().rename(folder, m_temp.c_str(), m_file.name.c_str()) != 0) {
     const int failure = errno;
@@ -378,8 +399,8 @@ FileSaver::Outcome SafeReplace::SwapInNewFile() {
   }
   ::fchmod(fresh.Get(), m_old.info.st_mode & 0777);
   const auto undo = [&](int failure) {
-    fresh.Reset();
     ::unlinkat(folder, temp.c_str(), 0);
+    fresh.Reset();
     if (IsNoSpace(failure)) return RewriteInPlace(failure);
     m_fd.Reset();
     return Outcome{failure};
@@ -450,11 +471,15 @@ FileSaver::Outcome SafeReplace::Verify(bool replaced) {
 }
 
 void SafeReplace::Abandon() noexcept {
-  m_fd.Reset();
   const int folder = m_file.folder.Get();
-  if (folder < 0) return;
+  if (folder < 0) {
+    m_fd.Reset();
+    return;
+  }
+  // Removed while still locked: the name is this save's until then.
   if (!m_temp.empty()) ::unlinkat(folder, m_temp.c_str(), 0);
   m_temp.clear();
+  m_fd.Reset();
   if (m_created) {
     ::unlinkat(folder, m_file.name.c_str(), 0);
     ::fsync(folder);

@@ -9,6 +9,28 @@ namespace platform::sys {
 namespace {
 
 constexpr const wchar_t* kTempPrefix = L".ravik1-save-";
+// What a save writes: a slot's record. A temporary file holds it or, when
+// its save was ended before the write, nothing.
+constexpr unsigned long long kSavedBytes = 19;
+
+// Whether name is one a save makes for its temporary file: the prefix, the
+// process and tick numbers, ".tmp". The search pattern also matches short
+// names and any tail, which a person's file may have.
+bool IsTempName(const std::wstring& name) {
+  const std::wstring prefix = kTempPrefix, suffix = L".tmp";
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const std::wstring middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const auto dash = middle.find(L'-');
+  if (dash == 0 || dash == std::wstring::npos || dash + 1 == middle.size()) return false;
+  for (std::size_t i = 0; i < middle.size(); ++i) {
+    if (i != dash && (middle[i] < L'0' || middle[i] > L'9')) return false;
+  }
+  return true;
+}
 
 std::wstring FolderOf(const std::wstring& full) {
   const auto slash = full.find_last_of(L"\\/");
@@ -125,15 +147,19 @@ unsigned long OpenFolder(const std::wstring& folder, WinDword serial, HANDLE* he
   return 0;
 }
 
-// Removes the temporary files of saves that were ended before their move.
-// A save in progress holds its file open, shared with nobody, so its file
-// cannot be deleted. A link or junction of that name is left alone.
+// Removes the temporary files of saves that were ended before their move:
+// the names a save makes, empty or holding a record, nothing else. A save
+// in progress holds its file open, shared with nobody, so its file cannot
+// be deleted. A link or junction of that name is left alone.
 void RemoveLeftovers(const std::wstring& folder) {
   WIN32_FIND_DATAW found;
   const HANDLE search = FindFirstFileW((folder + kTempPrefix + L"*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    const unsigned long long size =
+        (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        IsTempName(found.cFileName) && (size == 0 || size == kSavedBytes)) {
       DeleteFileW((folder + found.cFileName).c_str());
     }
   } while (FindNextFileW(search, &found));

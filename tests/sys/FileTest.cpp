@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -203,9 +204,10 @@ TEST_F(FileTest, FullMediumRewritesAnExistingSlotFileInPlace) {
 // that file behind; the next save to the folder takes it away. A save still
 // running elsewhere holds a lock on its own, which stays.
 TEST_F(FileTest, SaveRemovesTemporaryFilesOfInterruptedSaves) {
-  systest::WriteBytes(stick() / ".ravik1-save-a1B2c3", "left");
-  systest::WriteBytes(stick() / ".ravik1-save-Busy00", "busy");
-  systest::WriteBytes(stick() / ".ravik1-save-notours", "kept: not a name a save makes");
+  systest::WriteBytes(stick() / ".ravik1-save-a1B2c3", kRecord);
+  systest::WriteBytes(stick() / ".ravik1-save-Empty0", "");  // killed before the write
+  systest::WriteBytes(stick() / ".ravik1-save-Busy00", kRecord);
+  systest::WriteBytes(stick() / ".ravik1-save-notours", kRecord);  // not a name a save makes
   const int busy = ::open((stick() / ".ravik1-save-Busy00").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(busy, 0);
   ASSERT_EQ(::flock(busy, LOCK_EX), 0);
@@ -538,15 +540,14 @@ TEST_F(FileTest, FolderSwappedForALinkMidSaveCannotRedirectIt) {
   EXPECT_GT(saved, 0);
 }
 
-// Leftovers of killed saves: the names file systems really leave are
-// removed; nothing that is not a regular file is opened, let alone removed.
+// Leftovers of killed saves: nothing that is not a regular file is
+// opened, let alone removed, and no link is followed.
 TEST_F(FileTest, LeftoverCleanupTouchesOnlyRegularFilesOfItsOwn) {
-  systest::WriteBytes(stick() / ".ravik1-save-lK", "cut");  // exFAT lost the rest of the name
-  systest::WriteBytes(stick() / "RAVIK1~1", "short");       // FAT lost the long name
-  systest::WriteBytes(stick() / "RAVIK1~9.TXT", "a file of the person's");
-  systest::WriteBytes(outside() / "victim", OldContent());
+  systest::WriteBytes(stick() / ".ravik1-save-Left01", kRecord);
+  systest::WriteBytes(outside() / "victim", kRecord);
   fs::create_symlink(outside() / "victim", stick() / ".ravik1-save-Lnk001");
   ASSERT_EQ(::mkfifo((stick() / ".ravik1-save-fifo01").c_str(), 0644), 0);
+  fs::create_directory(stick() / ".ravik1-save-Dir001");
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, stick().c_str(), IN_OPEN), 0);
@@ -564,10 +565,117 @@ TEST_F(FileTest, LeftoverCleanupTouchesOnlyRegularFilesOfItsOwn) {
   }
   ::close(watch);
   EXPECT_EQ(opened.count(".ravik1-save-fifo01"), 0u);
-  EXPECT_EQ(systest::ReadBytes(outside() / "victim"), OldContent());
+  EXPECT_EQ(systest::ReadBytes(outside() / "victim"), kRecord);
   EXPECT_EQ(systest::ListFolder(stick()),
-            (std::set<std::string>{"Config1.ini", "RAVIK1~9.TXT", ".ravik1-save-Lnk001",
-                                   ".ravik1-save-fifo01"}));
+            (std::set<std::string>{"Config1.ini", ".ravik1-save-Lnk001", ".ravik1-save-fifo01",
+                                   ".ravik1-save-Dir001"}));
+}
+
+// The cleanup takes only the names a save makes, at the sizes a save
+// leaves (empty, or the record), on every file system: a person's file
+// that merely looks alike stays. FAT's short name for a lost long name
+// ("RAVIK1~1") proves nothing, as a person may name a file so.
+TEST_F(FileTest, LeftoverCleanupLeavesAPersonsFilesAlone) {
+  struct Kept {
+    const char* name;
+    std::string bytes;
+  };
+  const Kept kept[] = {
+      {"RAVIK1~1", "four"},
+      {"RAVIK1~2", kRecord},
+      {"ravik1~2", "thirteen byte"},
+      {".ravik1-save-ab", kRecord},       // cut short
+      {".ravik1-save-abc1234", kRecord},  // one letter too many
+      {".ravik1-save-ab-d12", kRecord},
+      {".RAVIK1-SAVE-abcd12", kRecord},
+      {".ravik1-save-Four00", "four"},
+      {".ravik1-save-Page00", std::string(4096, 'p')},
+      {".ravik1-save-Rec20x", kRecord + "x"},
+  };
+  const char* const ours[] = {".ravik1-save-Ab12Cd", ".ravik1-save-000000"};
+  for (const unsigned long magic :
+       {0UL, static_cast<unsigned long>(MSDOS_SUPER_MAGIC), 0x2011BAB0UL}) {
+    SCOPED_TRACE(magic);
+    fs::remove_all(stick());
+    fs::create_directory(stick());
+    std::set<std::string> expected{"Config1.ini"};
+    for (const Kept& k : kept) {
+      systest::WriteBytes(stick() / k.name, k.bytes);
+      expected.insert(k.name);
+    }
+    systest::WriteBytes(stick() / ours[0], kRecord);
+    systest::WriteBytes(stick() / ours[1], "");
+    const ScopedFileSystemMagic fileSystem(magic);
+    ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
+    EXPECT_EQ(systest::ListFolder(stick()), expected);
+    for (const Kept& k : kept) EXPECT_EQ(systest::ReadBytes(stick() / k.name), k.bytes) << k.name;
+  }
+}
+
+// Another save's cleanup falling into the instants a temporary file is
+// most exposed, as the next save of another process would: between its
+// creation and its lock, and between its close and its rename. Neither
+// save fails, and no file is left over.
+TEST_F(FileTest, CleanupOfAnotherSaveCannotTakeATemporaryFile) {
+  struct Case {
+    const char* what;
+    unsigned long magic;
+    std::string old;
+    SysCall after;
+  };
+  const Case cases[] = {
+      {"created, not yet locked", 0, OldContent(), SysCall::create},
+      {"closed, not yet renamed", 0, OldContent(), SysCall::close},
+      {"FAT, shorter slot swapped: created", MSDOS_SUPER_MAGIC, "short", SysCall::create},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(stick());
+    fs::create_directory(stick());
+    systest::WriteBytes(slot(), c.old);
+    const ScopedFileSystemMagic fileSystem(c.magic);
+    Stop other = Stop::open;
+    CFileException raised;
+    Stop stop;
+    {
+      const platform::seam::ScopedAfterCall cleanup(c.after,
+                                                    [&] { other = Save("E:\\Config2.ini"); });
+      stop = Save("E:\\Config1.ini", &raised);
+    }
+    EXPECT_EQ(stop, Stop::none) << raised.what();
+    EXPECT_EQ(other, Stop::none);
+    EXPECT_EQ(systest::ReadBytes(slot()), kRecord);
+    EXPECT_EQ(systest::ListFolder(stick()), (std::set<std::string>{"Config1.ini", "Config2.ini"}));
+  }
+}
+
+// Three programs saving into one folder at once, as the window and two
+// runs of ravik1-slot may: none fails another.
+TEST_F(FileTest, ConcurrentSavesIntoOneFolderNeverFailEachOther) {
+  constexpr int kProcesses = 3;
+  constexpr int kSaves = 200;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string path = "E:\\Config" + std::to_string(p + 1) + ".ini";
+      int failed = 0;
+      for (int i = 0; i < kSaves; ++i) failed += Save(path.c_str()) != Stop::none;
+      ::_exit(std::min(failed, 255));
+    }
+    children.push_back(child);
+  }
+  int failed = 0;
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    failed += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(failed, 0) << "of " << kProcesses * kSaves << " saves";
+  EXPECT_EQ(systest::ListFolder(stick()),
+            (std::set<std::string>{"Config1.ini", "Config2.ini", "Config3.ini"}));
 }
 
 // A replaced file keeps its permission bits, never the bits that would
@@ -599,22 +707,27 @@ TEST_F(FileTest, FullMediumLeavesAHardLinkedSlotFileAlone) {
 
 // A stick that keeps other bytes than it was given fails the save, on
 // every way a save takes.
+// Any byte of the record that reads back wrong counts, the last as much
+// as the first.
 TEST_F(FileTest, ReadBackThatDiffersFailsTheSave) {
   for (const unsigned long magic : {0UL, static_cast<unsigned long>(MSDOS_SUPER_MAGIC)}) {
     for (const bool old : {true, false}) {
-      SCOPED_TRACE(std::string(magic ? "FAT" : "this disk") + (old ? ", old file" : ", new file"));
-      fs::remove(slot());
-      if (old) systest::WriteBytes(slot(), OldContent());
-      const ScopedFileSystemMagic fileSystem(magic);
-      const ScopedCorruptReads garbled;
-      CFileException raised;
-      EXPECT_EQ(Save("E:\\Config1.ini", &raised), Stop::close);
-      EXPECT_EQ(raised.m_cause, CFileException::notVerified);
-      EXPECT_EQ(raised.m_replaced, old);
-      EXPECT_EQ(raised.m_noOldFile, !old);
-      // Without an old file, the bad one is not left as if it were saved.
-      if (!old) {
-        EXPECT_FALSE(fs::exists(slot()));
+      for (std::size_t at = 0; at < kRecord.size(); ++at) {
+        SCOPED_TRACE(std::string(magic ? "FAT" : "this disk") +
+                     (old ? ", old file" : ", new file") + ", byte " + std::to_string(at));
+        fs::remove(slot());
+        if (old) systest::WriteBytes(slot(), OldContent());
+        const ScopedFileSystemMagic fileSystem(magic);
+        const ScopedCorruptReads garbled(at);
+        CFileException raised;
+        EXPECT_EQ(Save("E:\\Config1.ini", &raised), Stop::close);
+        EXPECT_EQ(raised.m_cause, CFileException::notVerified);
+        EXPECT_EQ(raised.m_replaced, old);
+        EXPECT_EQ(raised.m_noOldFile, !old);
+        // Without an old file, the bad one is not left as if it were saved.
+        if (!old) {
+          EXPECT_FALSE(fs::exists(slot()));
+        }
       }
     }
   }

@@ -201,12 +201,20 @@ TEST_F(Win32FileTest, FullMediumRewritesAnExistingSlotFileInPlace) {
 }
 
 // A save ended before its move leaves its temporary file; the next save to
-// the folder takes it away.
+// the folder takes it away, and only the names and sizes a save leaves: a
+// person's file that merely looks alike stays.
 TEST_F(Win32FileTest, SaveRemovesTemporaryFilesOfInterruptedSaves) {
   Put(folder / ".ravik1-save-1-2.tmp", Bytes(19, 't'));
+  Put(folder / ".ravik1-save-30-4.tmp", Bytes());
+  const char* const kept[] = {".ravik1-save-notes.tmp", ".ravik1-save-1-2.tmp.tmp",
+                              ".ravik1-save--2.tmp", ".ravik1-save-5-6x.tmp"};
+  for (const char* name : kept) Put(folder / name, Bytes(19, 'p'));
+  Put(folder / ".ravik1-save-7-8.tmp", Bytes(4, 'p'));
   EXPECT_FALSE(Save(Bytes(19, 'n')));
   EXPECT_EQ(Get(slot), Bytes(19, 'n'));
-  EXPECT_EQ(FilesInFolder(), 1u);
+  for (const char* name : kept) EXPECT_EQ(Get(folder / name), Bytes(19, 'p')) << name;
+  EXPECT_EQ(Get(folder / ".ravik1-save-7-8.tmp"), Bytes(4, 'p'));
+  EXPECT_EQ(FilesInFolder(), 6u);
 }
 
 TEST_F(Win32FileTest, AbandonedSaveKeepsTheOldFile) {
