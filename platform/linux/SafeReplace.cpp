@@ -206,6 +206,7 @@ int SafeReplace::Begin(const std::string& root, const std::string& target) {
   m_old = OldFile();
   m_content.clear();
   m_fellBack = false;
+  m_keptLength = false;
   if (const int failure = OpenOnVolume(root, target, &m_file)) return failure;
   const int folder = m_file.folder.Get();
   const char* name = m_file.name.c_str();
@@ -290,7 +291,7 @@ OsError SafeReplace::Write(const void* buffer, std::size_t count) {
 
 FileSaver::Outcome SafeReplace::Commit() {
   if (m_way == Way::inPlace) {
-    if (!m_fellBack && static_cast<std::size_t>(m_old.info.st_size) != m_content.size()) {
+    if (!m_fellBack && static_cast<std::size_t>(m_old.info.st_size) < m_content.size()) {
       return SwapInNewFile();
     }
     return RewriteInPlace(m_fellBack ? ENOSPC : 0);
@@ -346,9 +347,13 @@ FileSaver::Outcome SafeReplace::Commit() {
   return checked;
 }
 
-// One write from the start of the file, flushed, then the file cut to the
-// record and flushed again. When the safe way failed first (the medium is full), the
-// person hears that reason should this fail too; the old file counts as
+// One write from the start of the file, flushed. A longer old file keeps
+// its length on FAT and exFAT: readers take a slot's first bytes, and a
+// cut would change the entry, the cluster tables and, on exFAT, an entry
+// set that may lie across two sectors, in one flush. Where the temporary
+// way fell back here (the medium is full), the journal makes the cut
+// safe, and the file is cut to the record. The person then hears the
+// reason of the fallback should this fail too; the old file counts as
 // changed as soon as any byte of it may have been overwritten.
 FileSaver::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
   const auto reason = [whyNotReplaced](int failure) {
@@ -366,12 +371,15 @@ FileSaver::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
     m_fd.Reset();
     return Outcome{reason(failure), true};
   };
-  // The new bytes stand first: a longer old file still reads the new
-  // record from its start until it is cut.
+  // The new bytes stand first: a longer old file reads the new record
+  // from its start, cut or not.
   if (const int failure = DataBeforeEntry(m_fd.Get(), m_file.folder.Get())) return failed(failure);
-  if (static_cast<std::size_t>(m_old.info.st_size) > m_content.size() &&
-      ::ftruncate(m_fd.Get(), static_cast<off_t>(m_content.size())) != 0) {
-    return failed(errno);
+  if (static_cast<std::size_t>(m_old.info.st_size) > m_content.size()) {
+    if (!m_fellBack) {
+      m_keptLength = true;
+    } else if (::ftruncate(m_fd.Get(), static_cast<off_t>(m_content.size())) != 0) {
+      return failed(errno);
+    }
   }
   if (Calls().fsync(m_fd.Get()) != 0) {
     const int failure = errno;
@@ -382,7 +390,7 @@ FileSaver::Outcome SafeReplace::RewriteInPlace(int whyNotReplaced) {
   return Verify(true);
 }
 
-// For an old file of another length on FAT and exFAT: the new file is
+// For an old file shorter than the record on FAT and exFAT: the new file is
 // written whole and flushed under a temporary name, then renamed over the
 // old one and flushed again, the old file held open all along: FAT frees
 // an open file's clusters only when it is closed, so no entry ever names
@@ -464,7 +472,10 @@ FileSaver::Outcome SafeReplace::Verify(bool replaced) {
       got += static_cast<std::size_t>(n);
     }
   }
-  if (got != m_content.size() || std::memcmp(buffer.get(), m_content.data(), got) != 0) {
+  // Every byte written is compared; a longer file left at its length has
+  // the record at its start.
+  const bool length = got == m_content.size() || (m_keptLength && got > m_content.size());
+  if (!length || std::memcmp(buffer.get(), m_content.data(), m_content.size()) != 0) {
     return {EIO, replaced, true};
   }
   return {};

@@ -4,17 +4,19 @@
 //
 // - FAT and exFAT (and file systems in user space, whose drivers are for
 //   such media): an existing file is rewritten where it lies, one write of
-//   the new bytes from its start, cut to their length if it was longer; a
-//   new file is created and written. Either way the bytes and the cluster
-//   tables reach the medium (a flush of the folder) before the file's own
-//   flush writes its directory entry; a record lies in one sector, which
-//   the medium writes whole. An old file of another length cannot change
-//   its bytes and its size in one sector: the new file is written whole
-//   beside it and renamed over it while the old file is held open, so
-//   that its clusters are freed only once the new entry is on the medium.
-//   Their drivers write a renamed file's directory entry late and split a
-//   rename over several sectors, so a temporary file would leave moments
-//   in which the stick holds neither the old record nor the new one.
+//   the new bytes from its start; a longer one keeps its length (readers
+//   take a slot's first bytes), since a cut changes the entry and the
+//   cluster tables in one flush. A new file is created and written.
+//   Either way the bytes and the cluster tables reach the medium (a flush
+//   of the folder) before the file's own flush writes its directory
+//   entry; a record lies in one sector, which the medium writes whole. An
+//   old file shorter than the record cannot take it in one sector: the new
+//   file is written whole beside it and renamed over it while the old
+//   file is held open, so that its clusters are freed only once the new
+//   entry is on the medium. Their drivers write a renamed file's
+//   directory entry late and split a rename over several sectors, so a
+//   temporary file would leave moments in which the stick holds neither
+//   the old record nor the new one.
 // - Elsewhere: the new content goes to a temporary file beside the old
 //   one, reaches the medium, is renamed over the old file, and the folder
 //   is flushed. A full medium has no room for the temporary file; an
@@ -78,7 +80,8 @@ class SafeReplace final : public FileSaver {
   std::string m_temp;      // the temporary file's name in the folder
   bool m_created = false;  // m_file.name was made by this save
   bool m_fellBack = false;
-  std::string m_content;  // every byte written so far
+  bool m_keptLength = false;  // a longer old file was left at its length
+  std::string m_content;      // every byte written so far
 };
 
 }  // namespace platform::sys

@@ -734,9 +734,10 @@ TEST_F(FileTest, ReadBackThatDiffersFailsTheSave) {
 }
 
 // On FAT and exFAT a rename is not safe against a pulled stick: a slot
-// file of a record's length is rewritten where it lies, one of another
-// length swapped for a new file written whole, a new one made directly;
-// no temporary file is left.
+// file of a record's length or longer is rewritten where it lies (a longer
+// one keeps its length: readers take its first 19 bytes), a shorter one
+// swapped for a new file written whole, a new one made directly; no
+// temporary file is left.
 TEST_F(FileTest, FatRewritesTheSlotFileInPlace) {
   for (const unsigned long magic : {static_cast<unsigned long>(MSDOS_SUPER_MAGIC), 0x2011BAB0UL}) {
     SCOPED_TRACE(magic);
@@ -746,8 +747,10 @@ TEST_F(FileTest, FatRewritesTheSlotFileInPlace) {
       fs::permissions(slot(), fs::perms(0640));
       const ino_t inode = InodeOf(slot());
       ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
-      EXPECT_EQ(systest::ReadBytes(slot()), kRecord);
-      EXPECT_EQ(InodeOf(slot()) == inode, old.size() == kRecord.size()) << old.size();
+      const bool longer = old.size() > kRecord.size();
+      EXPECT_EQ(systest::ReadBytes(slot()),
+                longer ? kRecord + old.substr(kRecord.size()) : kRecord);
+      EXPECT_EQ(InodeOf(slot()) == inode, old.size() >= kRecord.size()) << old.size();
       EXPECT_EQ(ModeOf(slot()), 0640u);
       EXPECT_EQ(systest::ListFolder(stick()), std::set<std::string>{"Config1.ini"});
     }
@@ -784,10 +787,10 @@ TEST_F(FileTest, FatFailuresSayWhatIsOnTheStick) {
       {"new file not written", "", SysCall::write, ENOSPC, 0, Stop::write, false},
       {"new file not flushed", "", SysCall::fsync, EIO, 0, Stop::close, false},
       {"folder not flushed", "", SysCall::fsync, EROFS, 1, Stop::close, false},
-      {"swap: new file not written", OldContent(), SysCall::write, EIO, 0, Stop::close, false},
-      {"swap: rename fails", OldContent(), SysCall::rename, EIO, 0, Stop::close, false},
-      {"swap: not flushed after the rename", OldContent(), SysCall::fsync, EIO, 2, Stop::close,
-       true},
+      {"swap: new file not written", "short", SysCall::write, EIO, 0, Stop::close, false},
+      {"swap: rename fails", "short", SysCall::rename, EIO, 0, Stop::close, false},
+      {"swap: not flushed after the rename", "short", SysCall::fsync, EIO, 2, Stop::close, true},
+      {"longer: nothing written", OldContent(), SysCall::write, EIO, 0, Stop::close, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
