@@ -85,8 +85,8 @@ def scenarios():
     out = {}
 
     def add(name, fs, files=None, steps=None, fillers=0, full=False, flush=True, setup="", teardown="",
-            source=None):
-        out[name] = dict(name=name, fs=fs, files=files or {}, fillers=fillers, full=full, flush=flush,
+            source=None, limit=None):
+        out[name] = dict(name=name, fs=fs, files=files or {}, fillers=fillers, full=full, flush=flush, limit=limit,
                          steps=steps or [(write_cmd(1), {"Config1.ini": DEFAULTS})], setup=setup,
                          teardown=teardown,
                          source=source or {"Config1.ini": PLAY, "Config2.ini": DEFAULTS, "Config3.ini": PLAY})
@@ -99,7 +99,15 @@ def scenarios():
         # The slot's directory entries cross a sector boundary: 14 8.3
         # names after FAT32's label entry; 4 files of 3 entries after
         # exFAT's label, bitmap and upcase entries.
-        add(f"{fs} entries across sectors", fs, {"Config1.ini": OTHER}, fillers=14 if fs == "fat32" else 4)
+        across = 14 if fs == "fat32" else 4
+        add(f"{fs} entries across sectors", fs, {"Config1.ini": OTHER}, fillers=across)
+        add(f"{fs} longer slot, entries across sectors", fs, {"Config1.ini": LONG}, fillers=across)
+        # On exFAT no sequence of writes takes this one from OLD to NEW
+        # without a state between: its size and its set's checksum lie in
+        # two sectors, and so does removing the set for another.
+        add(f"{fs} shorter slot, entries across sectors", fs, {"Config1.ini": SHORT}, fillers=across,
+            limit=None if fs == "fat32" else "a shorter slot's entry set across two sectors cannot "
+            "grow, nor give way to another, in one sector write")
         add(f"{fs} three slots in a row", fs, {"Config1.ini": OTHER},
             [(write_cmd(1), {"Config1.ini": DEFAULTS}), (write_cmd(2, *PLAY_OPTIONS), {"Config2.ini": PLAY}),
              (write_cmd(3), {"Config3.ini": DEFAULTS})])
@@ -578,6 +586,15 @@ def exfat_lost_clusters(image):
     return len(marked - used)
 
 
+RECORD_SIZE = 19
+
+
+def as_read(content):
+    """What the logger and the window take of a slot file: its first 19
+    bytes; a shorter file whole (neither loads it)."""
+    return content[:RECORD_SIZE]
+
+
 def classify(content, old, new):
     """A slot's reading: OLD, NEW, absent, empty, missing or torn."""
     if new is GONE:
@@ -586,9 +603,9 @@ def classify(content, old, new):
         return "absent" if old is None else "missing"
     if content is None:
         return "torn"
-    if old is not None and content == old:
+    if old is not None and as_read(content) == as_read(old):
         return "OLD"
-    if content == new:
+    if as_read(content) == new:
         return "NEW"
     if content == b"" and old is None:
         return "empty"
@@ -1067,6 +1084,13 @@ def main():
         result = dict(error=f"{type(e).__name__}: {e}")
     result["name"] = sc["name"]
     result["log"] = folder
+    if sc["limit"] and "violations" in result:
+        # Only states within the operation: what it leaves at its return
+        # must pass all the same.
+        within = [v for v in result["violations"]
+                  if not any(w in v for w in ("returned", "unmountable", "operation failed"))]
+        result["violations"] = [v for v in result["violations"] if v not in within]
+        result.update(limit=sc["limit"], known=within)
     print(json.dumps(result))
     return 0
 

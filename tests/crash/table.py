@@ -2,7 +2,10 @@
 """The table of scripts/test-crash from the scenarios' JSON lines (stdin).
 
     table.py             the table, Markdown, one row per scenario and reader
-    table.py --verdict   one line for one scenario: ok or FAIL and why
+    table.py --verdict   one line for one scenario: ok, FAIL and why, or
+                         known: states within the operation that break
+                         the rules where the scenario names a limit no
+                         save can pass (shown, not failed)
 """
 
 import json
@@ -18,6 +21,10 @@ def verdict(result):
     state = f"{result['states']} states, at success {result['success']['kernel']} / {result['success']['strict']}"
     if v:
         return f"FAIL  {result['name']}: {state}; {len(v)} violations, first: {v[0][:300]}"
+    known = result.get("known", [])
+    if known:
+        return f"known {result['name']}: {state}; {len(known)} states at the limit ({result['limit']}), " \
+               f"first: {known[0][:300]}"
     return f"ok    {result['name']}: {state}"
 
 
@@ -36,7 +43,9 @@ def table(results):
                          str(r["states"]) if reader == "kernel" else ""] +
                         [str(c[k]) for k in COLUMNS] +
                         [lost if reader == "kernel" else "", str(r["repair"]) if reader == "kernel" else "",
-                         r["success"][reader], str(len(r["violations"])) if reader == "kernel" else ""])
+                         r["success"][reader],
+                         (str(len(r["violations"])) + (f" ({len(r['known'])} known)" if r.get("known") else ""))
+                         if reader == "kernel" else ""])
     widths = [max(len(head[i]), *(len(row[i]) for row in rows)) if rows else len(head[i]) for i in range(len(head))]
     out = ["| " + " | ".join(h.ljust(w) for h, w in zip(head, widths)) + " |",
            "|" + "|".join("-" * (w + 2) for w in widths) + "|"]
