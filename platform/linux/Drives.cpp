@@ -53,6 +53,5 @@ std::string DriveSnapshot::LetterMemoryProblem() const {
 }
 
 std::string VolumeServiceProblem() {
-  return platform::sys::g_volumeService ? platform::sys::g_volumeService->Problem()
-                                        : std::string();
+  return platform::sys::g_volumeService ? platform::sys::g_volumeService->Problem() : std::string();
 }

@@ -200,12 +200,12 @@ Outcome SystemBus::Receive(std::size_t count, Clock::time_point deadline) {
 }
 
 Outcome SystemBus::Line(std::string* line, Clock::time_point deadline) {
-  for (std::size_t end; (end = m_buffer.find("\r\n")) == std::string::npos;) {
+  std::size_t end;
+  while ((end = m_buffer.find("\r\n")) == std::string::npos) {
     if (m_buffer.size() > kMaxLine) return Outcome::Failed;
     const Outcome outcome = Receive(m_buffer.size() + 1, deadline);
     if (outcome != Outcome::Answered) return outcome;
   }
-  const std::size_t end = m_buffer.find("\r\n");
   line->assign(m_buffer, 0, end);
   m_buffer.erase(0, end + 2);
   return Outcome::Answered;
@@ -223,8 +223,8 @@ Outcome SystemBus::Reply(std::uint32_t serial, Clock::time_point deadline, dbus:
         dbus::DecodeMessage(std::string_view(m_buffer).substr(0, length));
     m_buffer.erase(0, length);
     if (!message) return Outcome::Failed;
-    if (message->replySerial == serial && (message->type == dbus::MessageType::Return ||
-                                           message->type == dbus::MessageType::Error)) {
+    if (message->replySerial == serial &&
+        (message->type == dbus::MessageType::Return || message->type == dbus::MessageType::Error)) {
       *reply = std::move(*message);
       return Outcome::Answered;
     }

@@ -41,8 +41,7 @@ std::string ByteString(const Value* properties, std::string_view name) {
 
 bool IsRemovableDrive(const Value* drive) {
   const std::string bus = Text(drive, "ConnectionBus");
-  return Flag(drive, "Removable") || Flag(drive, "MediaRemovable") || bus == "usb" ||
-         bus == "sdio";
+  return Flag(drive, "Removable") || Flag(drive, "MediaRemovable") || bus == "usb" || bus == "sdio";
 }
 
 }  // namespace
@@ -52,7 +51,8 @@ std::vector<UdisksBlock> UdisksBlocksOf(const Value& objects) {
   if (objects.type != "a{oa{sa{sv}}}") return blocks;
   std::unordered_map<std::string_view, const Value*> drives;
   for (const Value& object : objects.items) {
-    if (const Value* drive = object.items[1].Find(kDrive)) drives.emplace(object.items[0].text, drive);
+    if (const Value* drive = object.items[1].Find(kDrive))
+      drives.emplace(object.items[0].text, drive);
   }
   for (const Value& object : objects.items) {
     const Value& interfaces = object.items[1];

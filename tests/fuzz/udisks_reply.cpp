@@ -38,13 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reads back with its serial and its option.
   std::string text(bytes.substr(0, 48));
   std::erase(text, '\0');
-  const dbus::Call call{.destination = text,
-                        .path = "/" + text,
-                        .interface = text,
-                        .member = text,
-                        .serial = size + 1u > 0xFFFFFFFFu ? 1u : static_cast<std::uint32_t>(size + 1),
-                        .withOptions = true,
-                        .options = {{text, size % 2 == 0}}};
+  const dbus::Call call{
+      .destination = text,
+      .path = "/" + text,
+      .interface = text,
+      .member = text,
+      .serial = size + 1u > 0xFFFFFFFFu ? 1u : static_cast<std::uint32_t>(size + 1),
+      .withOptions = true,
+      .options = {{text, size % 2 == 0}}};
   const std::string encoded = dbus::EncodeCall(call);
   const auto decoded = dbus::DecodeMessage(encoded);
   FUZZ_CHECK(decoded);
