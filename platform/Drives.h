@@ -77,6 +77,10 @@ class DriveSnapshotPin {
 // The snapshot of the living DriveSnapshotPin; nullptr when none lives.
 const DriveSnapshot* PinnedDriveSnapshot();
 
+// Why sticks nobody has mounted may be missing from the drives (German):
+// the desktop's volume service did not answer in time. "" otherwise.
+std::string VolumeServiceProblem();
+
 // Whether a label given with a letter ("E: STICK") names the drive's label
 // now: both in the code page, without regard to case, as Windows compares
 // labels.

@@ -51,3 +51,7 @@ std::vector<DriveSnapshot::UnletteredVolume> DriveSnapshot::UnletteredVolumes() 
 std::string DriveSnapshot::LetterMemoryProblem() const {
   return m_state->table.Report().problem;
 }
+
+std::string VolumeServiceProblem() {
+  return platform::sys::g_volumeService ? platform::sys::g_volumeService->Problem() : std::string();
+}

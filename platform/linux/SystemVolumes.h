@@ -33,6 +33,9 @@ class VolumeService {
   virtual std::uint64_t Size(const std::string& device) const = 0;
   // The mount point, or "" with *error set (EACCES when refused).
   virtual std::string Mount(const std::string& device, int* error) const = 0;
+  // Why the service answers nothing (German), such as a bus that did not
+  // answer in time; "" while it answers or there simply is none.
+  virtual std::string Problem() const { return {}; }
 };
 inline const VolumeService* g_volumeService = nullptr;
 

@@ -1,163 +1,148 @@
 #include "platform/linux/UdisksService.h"
 
-#include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QList>
-#include <QMap>
-#include <QString>
-#include <QVariant>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
-#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "platform/linux/SystemBus.h"
+#include "platform/linux/UdisksObjects.h"
 
 namespace platform::sys {
 namespace {
 
-using Properties = QVariantMap;
-using Interfaces = QMap<QString, Properties>;
-using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
+using Clock = SystemBus::Clock;
+using Outcome = SystemBus::Outcome;
 
-const QString kService = QStringLiteral("org.freedesktop.UDisks2");
-const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
-const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
-const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+constexpr std::string_view kService = "org.freedesktop.UDisks2";
 
-// The list must not hold up the window: a service that does not answer at
-// once counts as none. Mounting may take a moment.
-constexpr int kListTimeoutMs = 1000;
-constexpr int kMountTimeoutMs = 15000;
-
-// udisks2 gives paths as NUL-terminated byte strings.
-std::string FromByteString(const QVariant& value) {
-  QByteArray bytes = value.toByteArray();
-  if (bytes.endsWith('\0')) bytes.chop(1);
-  return bytes.toStdString();
-}
-
-bool HasMountPoints(const QVariant& value) {
-  if (value.canConvert<QDBusArgument>()) {
-    QList<QByteArray> points;
-    value.value<QDBusArgument>() >> points;
-    return !points.isEmpty();
-  }
-  return !value.value<QList<QByteArray>>().isEmpty();
-}
-
-QDBusMessage Call(QDBusMessage message, int timeoutMs) {
-  message.setAutoStartService(false);  // a service that is not running stays so
-  QDBusConnection bus = QDBusConnection::systemBus();
-  if (!bus.isConnected()) return QDBusMessage::createError(QStringLiteral("none"), {});
-  return bus.call(message, QDBus::Block, timeoutMs);
-}
-
-ManagedObjects Objects() {
-  static const bool registered = [] {
-    qDBusRegisterMetaType<Properties>();
-    qDBusRegisterMetaType<Interfaces>();
-    qDBusRegisterMetaType<ManagedObjects>();
-    return true;
-  }();
-  (void)registered;
-  const QDBusMessage reply =
-      Call(QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/UDisks2"),
-                                          QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                          QStringLiteral("GetManagedObjects")),
-           kListTimeoutMs);
-  ManagedObjects objects;
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return objects;
-  reply.arguments().constFirst().value<QDBusArgument>() >> objects;
-  return objects;
-}
-
-// Sticks, cards and other media a person plugs in; the service's own
-// hints keep system partitions out.
-bool IsRemovable(const ManagedObjects& objects, const Properties& block) {
-  if (block.value(QStringLiteral("HintIgnore")).toBool() ||
-      block.value(QStringLiteral("HintSystem")).toBool()) {
-    return false;
-  }
-  const auto drive =
-      objects.constFind(block.value(QStringLiteral("Drive")).value<QDBusObjectPath>());
-  if (drive == objects.constEnd() || !drive->contains(kDrive)) return false;
-  const Properties& properties = drive->value(kDrive);
-  const QString bus = properties.value(QStringLiteral("ConnectionBus")).toString();
-  return properties.value(QStringLiteral("Removable")).toBool() ||
-         properties.value(QStringLiteral("MediaRemovable")).toBool() || bus == "usb" ||
-         bus == "sdio";
-}
-
-// A property of the block device whose device file is device; invalid
-// when the service knows no such device.
-QVariant BlockProperty(const std::string& device, const QString& name) {
-  for (const Interfaces& interfaces : Objects()) {
-    const Properties block = interfaces.value(kBlock);
-    if (!block.isEmpty() && FromByteString(block.value(QStringLiteral("Device"))) == device) {
-      return block.value(name);
-    }
-  }
-  return {};
-}
+// The drives must not wait on the desktop's service: connecting and every
+// question asked share one second; a bus or a service that has not
+// answered within it is not asked again. A program that runs long (the
+// window) gets the second anew each minute.
+constexpr auto kBudget = std::chrono::seconds(1);
+constexpr auto kBudgetPeriod = std::chrono::minutes(1);
+// Mounting is work on the stick a person asked for, and may take a moment;
+// it is asked only of a service that has answered in time.
+constexpr auto kMountTime = std::chrono::seconds(15);
 
 class Udisks final : public VolumeService {
  public:
   std::vector<Volume> RemovableVolumes() const override {
     std::vector<Volume> volumes;
-    const ManagedObjects objects = Objects();
-    for (const Interfaces& interfaces : objects) {
-      if (!interfaces.contains(kBlock) || !interfaces.contains(kFilesystem)) continue;
-      const Properties& block = interfaces.value(kBlock);
-      if (!IsRemovable(objects, block)) continue;
-      volumes.push_back(
-          {FromByteString(block.value(QStringLiteral("Device"))),
-           block.value(QStringLiteral("IdType")).toString().toStdString(),
-           block.value(QStringLiteral("IdLabel")).toString().toStdString(),
-           HasMountPoints(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints")))});
+    for (const UdisksBlock& block : Blocks()) {
+      if (block.hasFilesystem && block.removable) {
+        volumes.push_back({block.device, block.fsType, block.label, block.mounted});
+      }
     }
     return volumes;
   }
 
   std::string Label(const std::string& device) const override {
-    return BlockProperty(device, QStringLiteral("IdLabel")).toString().toStdString();
+    const std::optional<UdisksBlock> block = BlockOf(device);
+    return block ? block->label : std::string();
   }
 
   std::string Uuid(const std::string& device) const override {
-    return BlockProperty(device, QStringLiteral("IdUUID")).toString().toStdString();
+    const std::optional<UdisksBlock> block = BlockOf(device);
+    return block ? block->uuid : std::string();
   }
 
   std::uint64_t Size(const std::string& device) const override {
-    return BlockProperty(device, QStringLiteral("Size")).toULongLong();
+    const std::optional<UdisksBlock> block = BlockOf(device);
+    return block ? block->size : 0;
   }
 
   std::string Mount(const std::string& device, int* error) const override {
-    const ManagedObjects objects = Objects();
-    for (auto it = objects.constBegin(); it != objects.constEnd(); ++it) {
-      const Properties block = it->value(kBlock);
-      if (block.isEmpty() || !it->contains(kFilesystem) ||
-          FromByteString(block.value(QStringLiteral("Device"))) != device) {
-        continue;
-      }
-      QDBusMessage call = QDBusMessage::createMethodCall(kService, it.key().path(), kFilesystem,
-                                                         QStringLiteral("Mount"));
-      // Never a password prompt in front of the window: a mount that needs
-      // one is refused.
-      call << QVariantMap{{QStringLiteral("auth.no_user_interaction"), true}};
-      const QDBusMessage reply = Call(call, kMountTimeoutMs);
-      if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        std::string mountPoint = reply.arguments().constFirst().toString().toStdString();
-        if (!mountPoint.empty()) return mountPoint;
-      }
-      *error = reply.errorName().contains(QStringLiteral("NotAuthorized")) ? EACCES : EIO;
+    const std::optional<UdisksBlock> block = BlockOf(device);
+    if (!block || !block->hasFilesystem) {
+      *error = ENODEV;
       return {};
     }
-    *error = ENODEV;
+    // Never a password prompt in front of the window: a mount that needs
+    // one is refused.
+    const std::optional<dbus::Message> reply =
+        Ask({.destination = std::string(kService),
+             .path = block->objectPath,
+             .interface = "org.freedesktop.UDisks2.Filesystem",
+             .member = "Mount",
+             .withOptions = true,
+             .options = {{"auth.no_user_interaction", true}}},
+            true);
+    if (reply && reply->type == dbus::MessageType::Return && !reply->body.empty() &&
+        reply->body[0].type == "s" && !reply->body[0].text.empty()) {
+      return reply->body[0].text;
+    }
+    *error = reply && reply->errorName.find("NotAuthorized") != std::string::npos ? EACCES : EIO;
     return {};
   }
+
+  std::string Problem() const override {
+    const std::lock_guard lock(m_mutex);
+    return m_problem;
+  }
+
+ private:
+  std::vector<UdisksBlock> Blocks() const {
+    const std::optional<dbus::Message> reply =
+        Ask({.destination = std::string(kService),
+             .path = "/org/freedesktop/UDisks2",
+             .interface = "org.freedesktop.DBus.ObjectManager",
+             .member = "GetManagedObjects"},
+            false);
+    if (!reply || reply->type != dbus::MessageType::Return || reply->body.empty()) return {};
+    return UdisksBlocksOf(reply->body[0]);
+  }
+
+  std::optional<UdisksBlock> BlockOf(const std::string& device) const {
+    for (UdisksBlock& block : Blocks()) {
+      if (block.device == device) return std::move(block);
+    }
+    return std::nullopt;
+  }
+
+  // The reply to call, or nullopt when there is no bus, or it or udisks2
+  // did not answer in time.
+  std::optional<dbus::Message> Ask(const dbus::Call& call, bool mount) const {
+    const std::lock_guard lock(m_mutex);
+    if (!m_problem.empty()) return std::nullopt;
+    const Clock::time_point start = Clock::now();
+    if (!m_periodStart || start - *m_periodStart >= kBudgetPeriod) {
+      m_periodStart = start;
+      m_spent = {};
+    }
+    const Clock::time_point deadline = start + (kBudget - m_spent);
+    Outcome outcome = m_bus.Connect(deadline);
+    if (outcome == Outcome::TimedOut) {
+      GiveUp("Der Systembus hat nicht innerhalb einer Sekunde geantwortet.");
+      return std::nullopt;
+    }
+    dbus::Message reply;
+    if (outcome == Outcome::Answered) {
+      outcome = m_bus.Call(call, mount ? Clock::now() + kMountTime : deadline, &reply);
+    }
+    if (!mount) m_spent += Clock::now() - start;
+    if (outcome == Outcome::TimedOut && !mount) {
+      GiveUp("udisks2 hat nicht innerhalb einer Sekunde geantwortet.");
+    }
+    if (outcome != Outcome::Answered) return std::nullopt;
+    return reply;
+  }
+
+  void GiveUp(const std::string& cause) const {
+    m_bus.Close();
+    m_problem = cause +
+                " Es geht ohne udisks2 weiter: Sticks, die niemand eingehängt hat, fehlen "
+                "deshalb unter den Laufwerken.";
+  }
+
+  mutable std::mutex m_mutex;
+  mutable SystemBus m_bus;
+  mutable std::optional<Clock::time_point> m_periodStart;
+  mutable Clock::duration m_spent{};
+  mutable std::string m_problem;
 };
 
 }  // namespace
@@ -168,16 +153,6 @@ const VolumeService& UdisksVolumeService() {
 }
 
 void UseUdisksVolumeService() {
-  if (!QCoreApplication::instance()) {
-    // Lives to the end of the process and is never destroyed: Qt's own
-    // statics may be gone by the time static objects end.
-    static int argc = 1;
-    static char name[] = "ravik1";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* const application =
-        std::make_unique<QCoreApplication>(argc, argv).release();
-    (void)application;
-  }
   g_volumeService = &UdisksVolumeService();
 }
 

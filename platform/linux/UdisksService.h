@@ -6,12 +6,11 @@
 namespace platform::sys {
 
 // Answers nothing where there is no system bus or no udisks2 on it; never
-// starts the service and never waits long for it.
+// starts the service. Connecting and the questions share a second; past
+// it the service answers nothing more and Problem() says why.
 const VolumeService& UdisksVolumeService();
 
-// For a program without a window: makes udisks2 the service the drive
-// services ask (g_volumeService), with the QCoreApplication the bus needs
-// when the program has none.
+// Makes udisks2 the service the drive services ask (g_volumeService).
 void UseUdisksVolumeService();
 
 }  // namespace platform::sys

@@ -50,3 +50,8 @@ std::vector<DriveSnapshot::UnletteredVolume> DriveSnapshot::UnletteredVolumes() 
 std::string DriveSnapshot::LetterMemoryProblem() const {
   return {};
 }
+
+// Windows mounts every stick itself; there is no service to wait for.
+std::string VolumeServiceProblem() {
+  return {};
+}

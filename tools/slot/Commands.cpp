@@ -401,6 +401,8 @@ int ListDrives(std::ostream& out, std::ostream& err) {
     Fail(err, std::string("Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen Aufruf ") +
                   "und können von denen des Fensters abweichen.\n" + problem);
   }
+  const std::string service = VolumeServiceProblem();
+  if (!service.empty()) Fail(err, "Hinweis: " + service);
   return 0;
 }
 
