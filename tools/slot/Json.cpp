@@ -26,28 +26,26 @@ std::string JsonString(std::string_view text) {
   std::string out = "\"";
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20 || c == 0x7F) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04X", c);
-        out += buffer;
-      } else {
-        out += static_cast<char>(c);
-      }
+    const std::size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for a stray byte
       ++i;
       continue;
     }
-    if (const std::size_t length = Utf8SequenceLength(text, i); length > 0) {
-      out.append(text.substr(i, length));
-      i += length;
+    const char32_t c = Utf8CodePointAt(text, i);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (IsTerminalControl(c)) {
+      // Still the same string to a JSON reader, but nothing a terminal
+      // showing the output could act on.
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
+      out += buffer;
     } else {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a stray byte
-      ++i;
+      out.append(text.substr(i, length));
     }
+    i += length;
   }
   return out + "\"";
 }

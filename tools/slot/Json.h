@@ -46,7 +46,8 @@ class Json {
   friend bool operator==(const Json& a, const Json& b);
 
   // Indented by two spaces a level. Text that is not UTF-8 has its stray
-  // bytes replaced by U+FFFD, so the output always parses.
+  // bytes replaced by U+FFFD, so the output always parses; the characters
+  // a terminal could act on (IsTerminalControl) are written as \uXXXX.
   std::string Dump() const;
 
  private:
@@ -60,7 +61,7 @@ class Json {
 // than 64 levels is refused.
 std::optional<Json> ParseJson(std::string_view text, std::string* error);
 
-// The JSON string literal of text, quotes included.
+// The JSON string literal of text, quotes included, as Dump writes it.
 std::string JsonString(std::string_view text);
 
 }  // namespace slot
