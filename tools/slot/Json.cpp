@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "platform/CodePage.h"
 #include "tools/slot/Text.h"
@@ -111,7 +112,15 @@ class Parser {
     std::optional<Json> value = Value(0);
     SkipSpace();
     if (value && m_pos != m_text.size()) {
-      Fail("nach dem Ende des JSON-Werts folgt noch Text");
+      std::size_t shown = std::min<std::size_t>(16, m_text.size() - m_pos);
+      // Cut at a character's start, not inside it.
+      while (shown > 1 && m_pos + shown < m_text.size() &&
+             (static_cast<unsigned char>(m_text[m_pos + shown]) & 0xC0) == 0x80) {
+        --shown;
+      }
+      const std::string_view rest = m_text.substr(m_pos, shown);
+      m_error = "nach dem Ende des JSON-Werts folgt noch Text (" + PrintableQuoted(rest, '"') +
+                (m_text.size() - m_pos > rest.size() ? " …)" : ")");
       value.reset();
     }
     if (!value) *error = "JSON-Fehler in Zeile " + std::to_string(Line()) + ": " + m_error + ".";
@@ -121,7 +130,6 @@ class Parser {
  private:
   std::optional<Json> Value(int depth) {
     SkipSpace();
-    if (depth > kMaxDepth) return Fail("zu tief verschachtelt");
     if (m_pos >= m_text.size()) return Fail("unerwartetes Ende");
     const char c = m_text[m_pos];
     if (c == '{') return ObjectValue(depth);
@@ -138,16 +146,27 @@ class Parser {
     return Fail("unerwartetes Zeichen");
   }
 
+  // depth: the objects and arrays around this one.
   std::optional<Json> ObjectValue(int depth) {
+    if (depth >= kMaxDepth) return Fail("zu tief verschachtelt (mehr als 64 Ebenen)");
     ++m_pos;
     Json::Object members;
+    std::set<std::string> names;
     SkipSpace();
     if (Take('}')) return Json(std::move(members));
     for (;;) {
       SkipSpace();
       if (m_pos >= m_text.size() || m_text[m_pos] != '"') return Fail("ein Name fehlt");
+      const std::size_t keyStart = m_pos;
       std::optional<std::string> key = String();
       if (!key) return std::nullopt;
+      // Readers differ on which of two equal names counts; a value edited
+      // in one of them must not be passed over.
+      if (!names.insert(*key).second) {
+        m_pos = keyStart;
+        m_error = "der Name " + PrintableQuoted(*key, '"') + " steht doppelt im selben Objekt";
+        return std::nullopt;
+      }
       SkipSpace();
       if (!Take(':')) return Fail("':' fehlt");
       std::optional<Json> value = Value(depth + 1);
@@ -160,6 +179,7 @@ class Parser {
   }
 
   std::optional<Json> ArrayValue(int depth) {
+    if (depth >= kMaxDepth) return Fail("zu tief verschachtelt (mehr als 64 Ebenen)");
     ++m_pos;
     Json::Array items;
     SkipSpace();

@@ -57,8 +57,10 @@ class Json {
 
 // Reads JSON text: the value, or nullopt with *error set (German, with the
 // line). Numbers must be integers; strings must be valid UTF-8 and their
-// \u escapes pairs of surrogates where they need them. Nesting deeper
-// than 64 levels is refused.
+// \u escapes pairs of surrogates where they need them. Refused: more than
+// 64 objects and arrays inside each other, a name twice in one object
+// (readers differ on which one counts), and anything but white space
+// after the value.
 std::optional<Json> ParseJson(std::string_view text, std::string* error);
 
 // The JSON string literal of text, quotes included, as Dump writes it.
