@@ -191,6 +191,50 @@ TEST_F(SlotToolTest, JsonNestsSixtyFourLevelsAndNotOneMore) {
   EXPECT_THAT(deep.err, HasSubstr("zu tief verschachtelt"));
 }
 
+// The manual's hand-written example is a file write --from takes, and
+// writes what the manual says it does: play LOG.TXT five times at
+// 115,200 baud. A code changed by hand without the bytes is refused.
+TEST_F(SlotToolTest, TheManualsHandWrittenExampleIsTaken) {
+  const std::string data = RAVIK_TEST_DATA;  // <source>/tests/slot/data
+  std::ifstream manual(data.substr(0, data.rfind("/tests/")) + "/tools/slot/ravik1-slot.1");
+  if (!manual) GTEST_SKIP() << "the manual is not reachable from here";
+  std::string example;
+  enum { Before, Section, Example, Done } where = Before;
+  for (std::string line; where != Done && std::getline(manual, line);) {
+    if (where == Before && line == ".SS Bytes und Codes")
+      where = Section;
+    else if (where == Section && line == ".EX")
+      where = Example;
+    else if (where == Example && line == ".EE")
+      where = Done;
+    else if (where == Example) {
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          ++i;  // \- is a hyphen, \e a backslash
+          example += line[i] == 'e' ? '\\' : line[i];
+        } else {
+          example += line[i];
+        }
+      }
+      example += '\n';
+    }
+  }
+  ASSERT_EQ(where, Done) << "no example in the section \"Bytes und Codes\"";
+
+  const RunResult written = RunWithInput({"write", "E:", "--from", "-"}, example);
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kPlayLog);
+  EXPECT_FALSE(fs::exists(Slot('E', 2)));
+
+  std::string edited = example;
+  const std::string code = "\"code\": 1152";
+  edited.replace(edited.find(code), code.size(), "\"code\": 96");
+  const RunResult refused = RunWithInput({"write", "D:", "--from", "-"}, edited);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("\"baud\": \"code\" 96 passt nicht zu \"bytes\" (1152)"));
+  EXPECT_FALSE(fs::exists(Slot('D', 1)));
+}
+
 // Every key and status value the JSON carries is described in the manual,
 // so a field added to the output cannot go undocumented.
 TEST_F(SlotToolTest, EveryJsonNameIsInTheManual) {
