@@ -72,6 +72,20 @@ std::string ToCodePage(std::string_view utf8) {
   return out;
 }
 
+unsigned char CodePageUpperCase(unsigned char byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<unsigned char>(byte - 0x20);
+  if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7) return static_cast<unsigned char>(byte - 0x20);
+  if (byte == 0x9A || byte == 0x9C || byte == 0x9E) return static_cast<unsigned char>(byte - 0x10);
+  if (byte == 0xFF) return 0x9F;
+  return byte;
+}
+
+std::string CodePageUpperCase(std::string_view bytes) {
+  std::string out(bytes);
+  for (char& c : out) c = static_cast<char>(CodePageUpperCase(static_cast<unsigned char>(c)));
+  return out;
+}
+
 std::string FromCodePage(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -101,6 +115,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
   std::size_t length = 0;
   return pos < text.size() && DecodeAt(text, pos, &length) ? length : 0;
+}
+
+char32_t Utf8CodePointAt(std::string_view text, std::size_t pos) {
+  std::size_t length = 0;
+  return DecodeAt(text, pos, &length).value_or(0);
 }
 
 bool IsValidUtf8(std::string_view text) {

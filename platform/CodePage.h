@@ -17,6 +17,12 @@ std::string ToCodePage(std::string_view utf8);
 // survives FromCodePage followed by ToCodePage unchanged.
 std::string FromCodePage(std::string_view bytes);
 
+// Windows-1252 upper case, as FAT folds names and Windows compares
+// volume labels: ASCII, the Latin-1 letters (not µ, ß and ÷: the first two
+// have no capital here) and š œ ž ÿ to Š Œ Ž Ÿ. Other bytes stay.
+unsigned char CodePageUpperCase(unsigned char byte);
+std::string CodePageUpperCase(std::string_view bytes);
+
 // Whether text is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
@@ -24,6 +30,10 @@ bool IsValidUtf8(std::string_view text);
 // The length of the well-formed UTF-8 sequence at text[pos]; 0 when the
 // bytes there start none (a stray byte, an overlong form, a surrogate).
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+
+// The code point of the well-formed UTF-8 sequence at text[pos]; only
+// where Utf8SequenceLength(text, pos) is not 0.
+char32_t Utf8CodePointAt(std::string_view text, std::size_t pos);
 
 // Appends the UTF-8 form of a code point (up to U+10FFFF, no surrogate).
 void AppendUtf8(std::string& out, char32_t c);

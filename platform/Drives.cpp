@@ -2,19 +2,11 @@
 // unless a program pinned one.
 #include "platform/Drives.h"
 
+#include "platform/CodePage.h"
+
 namespace {
 
 const DriveSnapshot* g_pinned = nullptr;
-
-// Windows-1252 upper case: ASCII, Š Œ Ž Ÿ and the Latin-1 letters (not
-// ÷ and ß, which have no other case here).
-unsigned char UpperCase(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-  if (c == 0x9A || c == 0x9C || c == 0x9E) return static_cast<unsigned char>(c - 0x10);
-  if (c == 0xFF) return 0x9F;
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 0x20);
-  return c;
-}
 
 }  // namespace
 
@@ -48,8 +40,8 @@ const DriveSnapshot* PinnedDriveSnapshot() {
 bool IsSameVolumeLabel(std::string_view given, std::string_view label) {
   if (given.size() != label.size()) return false;
   for (std::size_t i = 0; i < given.size(); ++i) {
-    if (UpperCase(static_cast<unsigned char>(given[i])) !=
-        UpperCase(static_cast<unsigned char>(label[i]))) {
+    if (CodePageUpperCase(static_cast<unsigned char>(given[i])) !=
+        CodePageUpperCase(static_cast<unsigned char>(label[i]))) {
       return false;
     }
   }

@@ -115,6 +115,126 @@ TEST_F(SlotToolTest, WriteFromRefusesWhatItCannotTakeWhole) {
   EXPECT_THAT(mixed.err, HasSubstr("Die Option '--baud' geht nicht mit '--from'"));
 }
 
+// A file write --from reads means one thing: a name twice in one object
+// (which readers take differently: the first, the last) and text after the
+// value are refused, naming what was found, and nothing is written.
+TEST_F(SlotToolTest, WriteFromRefusesDoubleNamesAndTextAfterTheValue) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  const std::string shown = RunTool({"show", "--json", "D:"}).out;
+  const std::string bytes =
+      "\"bytes\": \"04 80 06 00 00 04 4C 4F 47 2E 54 58 54 01 01 01 01 01 05\"";
+  const std::string other =
+      "\"bytes\": \"00 60 06 00 00 03 50 4C 41 59 46 49 4C 45 2E 54 58 54 01\"";
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = shown;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string input;
+    std::string message;
+  } cases[] = {
+      {"bytes twice", with(bytes, bytes + ",\n    " + other),
+       "JSON-Fehler in Zeile 43: der Name \"bytes\" steht doppelt im selben Objekt."},
+      {"slot twice", R"([{"slot": 1, "status": "present", "slot": 2, )" + bytes + "}]",
+       "JSON-Fehler in Zeile 1: der Name \"slot\" steht doppelt"},
+      {"a code twice, deeper down", with("\"code\": 1152", "\"code\": 1152, \"code\": 96"),
+       "der Name \"code\" steht doppelt"},
+      {"status twice in the second slot",
+       "[{\"status\": \"missing\"},\n {\"status\": \"missing\", \"status\": \"present\"}]",
+       "JSON-Fehler in Zeile 2: der Name \"status\" steht doppelt"},
+      {"a name twice that only an escape tells apart",
+       R"({"status": "present", "slot": 1, "sl\u006Ft": 2, )" + bytes + "}",
+       "der Name \"slot\" steht doppelt"},
+      {"a second value", shown + shown,
+       "nach dem Ende des JSON-Werts folgt noch Text (\"[\\x0A  {\\x0A    \"targe\" …)."},
+      {"a word after it", shown + "x", "folgt noch Text (\"x\")"},
+      {"a comma after it", shown + ",", "folgt noch Text (\",\")"},
+      {"a zero byte after it", shown + std::string(1, '\0'), "folgt noch Text (\"\\x00\")"},
+      {"an escape after it", shown + "\x1B[2J", "folgt noch Text (\"\\x1B[2J\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = RunWithInput({"write", "E:", "--from", "-"}, c.input);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr(c.message));
+    for (int slot = 1; slot <= 3; ++slot) EXPECT_FALSE(fs::exists(Slot('E', slot)));
+  }
+  // White space after the value is no text.
+  const RunResult spaced = RunWithInput({"write", "E:", "--from", "-"}, shown + " \r\n\t\n");
+  EXPECT_EQ(spaced.status, 0) << spaced.err;
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kPlayLog);
+}
+
+// Objects and arrays nest up to 64 deep, and not one more, whatever the
+// mix; far deeper input is refused as well, not read until the stack ends.
+TEST_F(SlotToolTest, JsonNestsSixtyFourLevelsAndNotOneMore) {
+  const auto nested = [](int levels, bool objects) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += objects && i % 2 ? "{\"a\": " : "[";
+    text += "1";
+    for (int i = levels - 1; i >= 0; --i) text += objects && i % 2 ? "}" : "]";
+    return text;
+  };
+  for (const bool objects : {false, true}) {
+    std::string error;
+    EXPECT_TRUE(slot::ParseJson(nested(64, objects), &error)) << error;
+    EXPECT_FALSE(slot::ParseJson(nested(65, objects), &error));
+    EXPECT_EQ(error, "JSON-Fehler in Zeile 1: zu tief verschachtelt (mehr als 64 Ebenen).");
+    error.clear();
+    EXPECT_FALSE(slot::ParseJson(std::string(1 << 20, '['), &error));
+    EXPECT_THAT(error, HasSubstr("zu tief verschachtelt"));
+  }
+  const RunResult deep = RunWithInput({"write", "D:", "--from", "-"}, nested(65, false));
+  EXPECT_EQ(deep.status, 1);
+  EXPECT_THAT(deep.err, HasSubstr("zu tief verschachtelt"));
+}
+
+// The manual's hand-written example is a file write --from takes, and
+// writes what the manual says it does: play LOG.TXT five times at
+// 115,200 baud. A code changed by hand without the bytes is refused.
+TEST_F(SlotToolTest, TheManualsHandWrittenExampleIsTaken) {
+  const std::string data = RAVIK_TEST_DATA;  // <source>/tests/slot/data
+  std::ifstream manual(data.substr(0, data.rfind("/tests/")) + "/tools/slot/ravik1-slot.1");
+  if (!manual) GTEST_SKIP() << "the manual is not reachable from here";
+  std::string example;
+  enum { Before, Section, Example, Done } where = Before;
+  for (std::string line; where != Done && std::getline(manual, line);) {
+    if (where == Before && line == ".SS Bytes und Codes")
+      where = Section;
+    else if (where == Section && line == ".EX")
+      where = Example;
+    else if (where == Example && line == ".EE")
+      where = Done;
+    else if (where == Example) {
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          ++i;  // \- is a hyphen, \e a backslash
+          example += line[i] == 'e' ? '\\' : line[i];
+        } else {
+          example += line[i];
+        }
+      }
+      example += '\n';
+    }
+  }
+  ASSERT_EQ(where, Done) << "no example in the section \"Bytes und Codes\"";
+
+  const RunResult written = RunWithInput({"write", "E:", "--from", "-"}, example);
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kPlayLog);
+  EXPECT_FALSE(fs::exists(Slot('E', 2)));
+
+  std::string edited = example;
+  const std::string code = "\"code\": 1152";
+  edited.replace(edited.find(code), code.size(), "\"code\": 96");
+  const RunResult refused = RunWithInput({"write", "D:", "--from", "-"}, edited);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.err, HasSubstr("\"baud\": \"code\" 96 passt nicht zu \"bytes\" (1152)"));
+  EXPECT_FALSE(fs::exists(Slot('D', 1)));
+}
+
 // Every key and status value the JSON carries is described in the manual,
 // so a field added to the output cannot go undocumented.
 TEST_F(SlotToolTest, EveryJsonNameIsInTheManual) {

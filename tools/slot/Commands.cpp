@@ -251,27 +251,8 @@ int WriteFromJson(const Invocation& call, const Target& target, std::istream& in
 // read.
 using RootFiles = std::optional<std::vector<std::string>>;
 
-// Windows-1252 capitals: ASCII, the Latin-1 letters and the four of the
-// 0x80 row that have a small and a capital form.
-char FatCapital(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 0x20);
-  if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 0x20);
-  switch (b) {
-    case 0x9A:
-    case 0x9C:
-    case 0x9E:
-      return static_cast<char>(b - 0x10);
-    case 0xFF:
-      return static_cast<char>(0x9F);
-    default:
-      return c;
-  }
-}
-
-std::string FatFolded(std::string bytes) {
-  for (char& c : bytes) c = FatCapital(c);
-  return bytes;
+std::string FatFolded(std::string_view bytes) {
+  return CodePageUpperCase(bytes);
 }
 
 RootFiles ListRootFiles(const fs::path& root) {
@@ -399,7 +380,7 @@ int ListDrives(std::ostream& out, std::ostream& err) {
   const std::string problem = drives.LetterMemoryProblem();
   if (!problem.empty()) {
     Fail(err, std::string("Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen Aufruf ") +
-                  "und können von denen des Fensters abweichen.\n" + problem);
+                  "und können von denen des Fensters abweichen.\n" + Printable(problem));
   }
   const std::string service = VolumeServiceProblem();
   if (!service.empty()) Fail(err, "Hinweis: " + service);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "platform/CodePage.h"
 #include "tools/slot/Text.h"
@@ -26,28 +27,26 @@ std::string JsonString(std::string_view text) {
   std::string out = "\"";
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
-      } else if (c < 0x20 || c == 0x7F) {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "\\u%04X", c);
-        out += buffer;
-      } else {
-        out += static_cast<char>(c);
-      }
+    const std::size_t length = Utf8SequenceLength(text, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for a stray byte
       ++i;
       continue;
     }
-    if (const std::size_t length = Utf8SequenceLength(text, i); length > 0) {
-      out.append(text.substr(i, length));
-      i += length;
+    const char32_t c = Utf8CodePointAt(text, i);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (IsTerminalControl(c)) {
+      // Still the same string to a JSON reader, but nothing a terminal
+      // showing the output could act on.
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
+      out += buffer;
     } else {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a stray byte
-      ++i;
+      out.append(text.substr(i, length));
     }
+    i += length;
   }
   return out + "\"";
 }
@@ -113,7 +112,15 @@ class Parser {
     std::optional<Json> value = Value(0);
     SkipSpace();
     if (value && m_pos != m_text.size()) {
-      Fail("nach dem Ende des JSON-Werts folgt noch Text");
+      std::size_t shown = std::min<std::size_t>(16, m_text.size() - m_pos);
+      // Cut at a character's start, not inside it.
+      while (shown > 1 && m_pos + shown < m_text.size() &&
+             (static_cast<unsigned char>(m_text[m_pos + shown]) & 0xC0) == 0x80) {
+        --shown;
+      }
+      const std::string_view rest = m_text.substr(m_pos, shown);
+      m_error = "nach dem Ende des JSON-Werts folgt noch Text (" + PrintableQuoted(rest, '"') +
+                (m_text.size() - m_pos > rest.size() ? " …)" : ")");
       value.reset();
     }
     if (!value) *error = "JSON-Fehler in Zeile " + std::to_string(Line()) + ": " + m_error + ".";
@@ -123,7 +130,6 @@ class Parser {
  private:
   std::optional<Json> Value(int depth) {
     SkipSpace();
-    if (depth > kMaxDepth) return Fail("zu tief verschachtelt");
     if (m_pos >= m_text.size()) return Fail("unerwartetes Ende");
     const char c = m_text[m_pos];
     if (c == '{') return ObjectValue(depth);
@@ -140,16 +146,27 @@ class Parser {
     return Fail("unerwartetes Zeichen");
   }
 
+  // depth: the objects and arrays around this one.
   std::optional<Json> ObjectValue(int depth) {
+    if (depth >= kMaxDepth) return Fail("zu tief verschachtelt (mehr als 64 Ebenen)");
     ++m_pos;
     Json::Object members;
+    std::set<std::string> names;
     SkipSpace();
     if (Take('}')) return Json(std::move(members));
     for (;;) {
       SkipSpace();
       if (m_pos >= m_text.size() || m_text[m_pos] != '"') return Fail("ein Name fehlt");
+      const std::size_t keyStart = m_pos;
       std::optional<std::string> key = String();
       if (!key) return std::nullopt;
+      // Readers differ on which of two equal names counts; a value edited
+      // in one of them must not be passed over.
+      if (!names.insert(*key).second) {
+        m_pos = keyStart;
+        m_error = "der Name " + PrintableQuoted(*key, '"') + " steht doppelt im selben Objekt";
+        return std::nullopt;
+      }
       SkipSpace();
       if (!Take(':')) return Fail("':' fehlt");
       std::optional<Json> value = Value(depth + 1);
@@ -162,6 +179,7 @@ class Parser {
   }
 
   std::optional<Json> ArrayValue(int depth) {
+    if (depth >= kMaxDepth) return Fail("zu tief verschachtelt (mehr als 64 Ebenen)");
     ++m_pos;
     Json::Array items;
     SkipSpace();

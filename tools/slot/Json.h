@@ -46,7 +46,8 @@ class Json {
   friend bool operator==(const Json& a, const Json& b);
 
   // Indented by two spaces a level. Text that is not UTF-8 has its stray
-  // bytes replaced by U+FFFD, so the output always parses.
+  // bytes replaced by U+FFFD, so the output always parses; the characters
+  // a terminal could act on (IsTerminalControl) are written as \uXXXX.
   std::string Dump() const;
 
  private:
@@ -56,11 +57,13 @@ class Json {
 
 // Reads JSON text: the value, or nullopt with *error set (German, with the
 // line). Numbers must be integers; strings must be valid UTF-8 and their
-// \u escapes pairs of surrogates where they need them. Nesting deeper
-// than 64 levels is refused.
+// \u escapes pairs of surrogates where they need them. Refused: more than
+// 64 objects and arrays inside each other, a name twice in one object
+// (readers differ on which one counts), and anything but white space
+// after the value.
 std::optional<Json> ParseJson(std::string_view text, std::string* error);
 
-// The JSON string literal of text, quotes included.
+// The JSON string literal of text, quotes included, as Dump writes it.
 std::string JsonString(std::string_view text);
 
 }  // namespace slot

@@ -42,8 +42,8 @@ PlayFileName ToPlayFileName(std::string_view utf8) {
   if (!IsValidUtf8(utf8)) return {{}, "Der Dateiname " + shown + " ist kein gültiger Text."};
   if (const std::string missing = FirstUnmappable(utf8); !missing.empty()) {
     return {{},
-            "Der Dateiname " + shown + " enthält '" + missing +
-                "', das es im Zeichensatz Windows-1252 des Loggers nicht gibt."};
+            "Der Dateiname " + shown + " enthält " + PrintableQuoted(missing) +
+                ", das es im Zeichensatz Windows-1252 des Loggers nicht gibt."};
   }
   std::string bytes = ToCodePage(utf8);
   // 0x01 pads the field and 0x00 ends it: either would cut the name.

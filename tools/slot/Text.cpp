@@ -1,5 +1,6 @@
 #include "tools/slot/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/CodePage.h"
@@ -36,19 +37,23 @@ std::string HexCode(std::uint32_t code, int digits) {
   return buffer;
 }
 
+bool IsTerminalControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 std::string Printable(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = Utf8SequenceLength(text, i);
-    const auto lead = static_cast<unsigned char>(text[i]);
-    // C1 controls are the two-byte sequences C2 80 to C2 9F.
-    const bool c1 = length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-    if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
-      out += Escaped(lead);
+    if (length == 0 || IsTerminalControl(Utf8CodePointAt(text, i))) {
+      // Byte by byte, so a stray byte and a control never print alike.
+      for (std::size_t end = i + std::max<std::size_t>(length, 1); i < end; ++i) {
+        out += Escaped(static_cast<unsigned char>(text[i]));
+      }
+    } else if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'x') {
+      out += Escaped('\\');
       ++i;
-    } else if (c1) {
-      out += Escaped(static_cast<unsigned char>(text[i + 1]));
-      i += 2;
     } else {
       out.append(text.substr(i, length));
       i += length;

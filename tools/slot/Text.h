@@ -18,9 +18,18 @@ std::string HexBytes(std::span<const std::uint8_t> bytes);
 // "0x05" for one byte, "0x1234" when digits is 4.
 std::string HexCode(std::uint32_t code, int digits = 2);
 
-// UTF-8 text as a terminal may show it: control characters (C0, DEL, C1)
-// become \xNN and bytes that are not UTF-8 become \xNN too, so a name or
-// label read from a stick cannot move the cursor or clear the screen.
+// Whether a terminal could take the character for something else than
+// text: the C0 and C1 controls, DEL, and the controls that reorder
+// bidirectional text (U+061C, U+200E/F, U+202A to U+202E, U+2066 to
+// U+2069).
+bool IsTerminalControl(char32_t c);
+
+// UTF-8 text as a terminal may show it: each byte of a character
+// IsTerminalControl takes and each byte that is not UTF-8 becomes \xNN,
+// and a backslash before an 'x' becomes \x5C. So a name or label read
+// from a stick can neither move the cursor nor turn text around, and
+// two different texts never print alike: \xNN in the output is always
+// an escape, every other backslash is one of the text.
 std::string Printable(std::string_view text);
 
 // text, made printable, between the quote marks: 'E:\x01'.
