@@ -1,10 +1,12 @@
 // ravik1-slot over folders no drive letter reaches: a folder is a target
 // wherever it lies, on whatever is mounted there.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gmock/gmock.h>
 

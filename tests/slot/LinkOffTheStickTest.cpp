@@ -1,8 +1,10 @@
 // ravik1-slot over a slot file that links to a file of this machine: it
 // neither writes nor reads through it, as the window does not.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gmock/gmock.h>
 
