@@ -108,6 +108,27 @@ void CFile::Remove(const char* path) {
   if (const OsError failure = platform::sys::RemoveFile(path)) throw Failure(failure, path);
 }
 
+std::string CFile::LocalFilePath(const std::string& localPath) {
+  return platform::sys::LocalFilePath(localPath);
+}
+
+std::string CFile::LinkRefusal(const char* path) {
+  using platform::sys::RefusedLink;
+  switch (path == nullptr ? RefusedLink::none : platform::sys::LinkRefusedAt(path)) {
+    case RefusedLink::offVolume:
+      return "Ein Verweis auf dem Weg dorthin führt vom Datenträger weg; ihm wird nicht gefolgt.";
+    case RefusedLink::sharedFolder:
+      return "Ein Verweis auf dem Weg dorthin gehört einem anderen Benutzer und liegt in einem "
+             "Ordner, in den alle schreiben dürfen; ihm wird nicht gefolgt.";
+    case RefusedLink::notOwners:
+      return "Ein Verweis auf dem Weg dorthin gehört einem anderen Benutzer und führt zu etwas, "
+             "das nicht ihm gehört; ihm wird nicht gefolgt.";
+    case RefusedLink::none:
+      break;
+  }
+  return {};
+}
+
 void CFile::Close() {
   if (!m_state) return;
   const std::unique_ptr<State> state = std::move(m_state);

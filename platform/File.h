@@ -109,6 +109,17 @@ class CFile {
   // a folder is never removed.
   static void Remove(const char* path);
 
+  // The path Open and Remove take for a file of this machine named by its
+  // own absolute path (UTF-8), whatever drive letter reaches it or none:
+  // on Linux a file in any folder on any mounted file system, its links
+  // and the device they must stay on judged by the mount that holds that
+  // folder; on Windows the path itself.
+  static std::string LocalFilePath(const std::string& localPath);
+  // Why path is not reached through a link on the way there, in one
+  // German sentence; empty when no link stopped it. For the message after
+  // an Open that failed.
+  static std::string LinkRefusal(const char* path);
+
  private:
   struct State;
   std::unique_ptr<State> m_state;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 namespace platform::sys {
 
@@ -63,8 +64,24 @@ class FileSaver {
 // error that kept the file from opening.
 OsError OpenForLoad(const char* path, std::unique_ptr<FileReader>* file);
 OsError OpenForSave(const char* path, std::unique_ptr<FileSaver>* file);
-// Removes the file or link path names and makes the removal last; 0 or
-// the error.
+// Removes the file path names and makes the removal last; 0 or the error.
+// A folder never goes; on Linux only a regular file does (a link, a FIFO
+// or a device node of that name stays).
 OsError RemoveFile(const char* path);
+
+// The path the three above take for a file of this machine named by its
+// own absolute path (UTF-8) rather than by a drive letter: a file in any
+// folder on any mounted file system, whose links and device are judged by
+// the mount that holds it.
+std::string LocalFilePath(const std::string& localPath);
+
+// Why an open or removal of path stopped at a link.
+enum class RefusedLink {
+  none,          // no link stopped it
+  offVolume,     // the link leads off the volume
+  sharedFolder,  // another user's link in a world-writable sticky folder
+  notOwners,     // another user's link to what that user does not own
+};
+RefusedLink LinkRefusedAt(const char* path);
 
 }  // namespace platform::sys

@@ -182,4 +182,14 @@ OsError RemoveFile(const char* path) {
   return failure;
 }
 
+// Windows opens a path no drive letter reaches itself.
+std::string LocalFilePath(const std::string& localPath) {
+  return localPath;
+}
+
+// A link off the volume fails the open with its own error here.
+RefusedLink LinkRefusedAt(const char*) {
+  return RefusedLink::none;
+}
+
 }  // namespace platform::sys

@@ -1,14 +1,18 @@
 // Loading whatever lies on the stick under the slot's name: anything that
 // is not a record is refused or ignored without changing the window, a
 // record is taken from its first 19 bytes, and the stick stays untouched.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "FaultMatrix.h"
 #include "platform/File.h"
+#include "platform/linux/SysCalls.h"
 #include "platform/testing/Faults.h"
 
 namespace faults {
@@ -38,6 +42,47 @@ const std::string kReadFailed = "Datei 'Config1.ini' konnte nicht gelesen werden
                                 "\nDie Einstellungen sind unverändert.";
 
 enum class Result { unchanged, loaded };
+
+// Another process swaps the slot's name for a file of its own between the
+// load's look at the name and its open, and back once the load is over:
+// the load must not read what it did not look at.
+class ScopedSwapAtOpen {
+ public:
+  explicit ScopedSwapAtOpen(const path& folder) : m_previous(platform::sys::g_calls) {
+    s_folder = folder;
+    s_previous = m_previous;
+    m_calls = *m_previous;
+    m_calls.open = &Open;
+    platform::sys::g_calls = &m_calls;
+  }
+  ~ScopedSwapAtOpen() {
+    platform::sys::g_calls = m_previous;
+    if (s_swapped) Exchange();
+    s_swapped = false;
+  }
+  ScopedSwapAtOpen(const ScopedSwapAtOpen&) = delete;
+  ScopedSwapAtOpen& operator=(const ScopedSwapAtOpen&) = delete;
+
+ private:
+  static void Exchange() {
+    const std::string slot = (s_folder / "Config1.ini").string();
+    const std::string other = (s_folder / "swap.ini").string();
+    ::renameat2(AT_FDCWD, other.c_str(), AT_FDCWD, slot.c_str(), RENAME_EXCHANGE);
+  }
+  static int Open(int dir, const char* name, int flags) {
+    if (!s_swapped && std::strcmp(name, "Config1.ini") == 0) {
+      Exchange();
+      s_swapped = true;
+    }
+    return s_previous->open(dir, name, flags);
+  }
+
+  static inline path s_folder;
+  static inline const platform::sys::SysCalls* s_previous = nullptr;
+  static inline bool s_swapped = false;
+  const platform::sys::SysCalls* m_previous;
+  platform::sys::SysCalls m_calls{};
+};
 
 struct LoadFault {
   const char* name;
@@ -69,6 +114,13 @@ const LoadFault kLoadFaults[] = {
        fs::create_symlink("pipe", slot);
      },
      {},
+     kOpenFailed},
+    {"SwappedAfterTheLook",
+     [](const path& slot) {
+       uitest::WriteFile(slot, RecordThen(5));
+       uitest::WriteFile(slot.parent_path() / "swap.ini", kRecord);
+     },
+     [](uitest::MainWindowTest& t) { return std::make_shared<ScopedSwapAtOpen>(t.root / "d"); },
      kOpenFailed},
     {"Empty", FileOf(0), {}, ""},
     {"Bytes18", FileOf(18), {}, ""},

@@ -424,17 +424,22 @@ TEST_F(FileTest, ReadErrorIsRaised) {
   }
 }
 
-// Remove takes the name away, a link's too (never what it leads to), and
-// only returns once the folder is flushed; what stays says why.
+// Remove takes a regular file's name away and only returns once the
+// folder is flushed; a folder, a link or a FIFO of a slot's name is not a
+// slot file and stays, as does what a link leads to; what stays says why.
 TEST_F(FileTest, RemoveTakesTheNameAndFlushesTheFolder) {
   systest::WriteBytes(slot(), kRecord);
   systest::WriteBytes(outside() / "mine.ini", kRecord);
   fs::create_symlink(outside() / "mine.ini", stick() / "Config2.ini");
   fs::create_directory(stick() / "Config3.ini");
+  ASSERT_EQ(::mkfifo((stick() / "Config5.ini").c_str(), 0644), 0);
   CFile::Remove("E:\\Config1.ini");
-  CFile::Remove("E:\\Config2.ini");
   EXPECT_FALSE(fs::exists(slot()));
-  EXPECT_FALSE(fs::is_symlink(stick() / "Config2.ini"));
+  for (const char* path : {"E:\\Config2.ini", "E:\\Config5.ini"}) {
+    EXPECT_THROW(CFile::Remove(path), CFileException) << path;
+  }
+  EXPECT_TRUE(fs::is_symlink(stick() / "Config2.ini"));
+  EXPECT_TRUE(fs::is_fifo(stick() / "Config5.ini"));
   EXPECT_TRUE(fs::exists(outside() / "mine.ini"));
 
   systest::WriteBytes(slot(), kRecord);
@@ -512,6 +517,150 @@ TEST_F(FileTest, LinksLeadingOffTheStickAreNotFollowed) {
   ASSERT_EQ(Save("E:\\Config1.ini"), Stop::none);
   EXPECT_TRUE(fs::is_symlink(slot()));
   EXPECT_EQ(systest::ReadBytes(stick() / "real" / "slot.ini"), kRecord);
+}
+
+// Links are followed only as the kernel's link protection lets the one
+// running the program follow them, whatever fs.protected_symlinks is set
+// to and root included: another user's link in a sticky folder anyone may
+// write to is not followed unless the folder's owner made it, and another
+// user's link leads only to what that user owns (else a user's folder
+// would lead root's save onto root's files). Both the drive's path and a
+// local one; the save, the load and the message that says why.
+TEST_F(FileTest, LinksAreFollowedOnlyAsTheKernelProtectionLets) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root to be made";
+  constexpr uid_t kRoot = 0, kUser = 4242, kOther = 4343;
+  struct Case {
+    const char* what;
+    mode_t folderMode;
+    uid_t folderOwner, linkOwner, targetOwner;
+    const char* refusal;  // a part of the reason; nullptr: followed
+  };
+  const char* const kShared = "in den alle schreiben";
+  const char* const kNotTheirs = "nicht ihm geh";
+  const Case cases[] = {
+      {"another user's link in a shared sticky folder", 01777, kRoot, kUser, kUser, kShared},
+      {"root's own link there", 01777, kRoot, kRoot, kRoot, nullptr},
+      {"the folder owner's link there", 01777, kUser, kUser, kUser, nullptr},
+      {"a third user's link in a user's shared sticky folder", 01777, kUser, kOther, kOther,
+       kShared},
+      {"a user's link in the user's folder to root's file", 0755, kUser, kUser, kRoot, kNotTheirs},
+      {"a user's link in the user's folder to the user's file", 0755, kUser, kUser, kUser, nullptr},
+      {"another user's link in a shared folder without the sticky bit", 0777, kRoot, kOther, kOther,
+       nullptr},
+  };
+  const fs::path folder = stick() / "pub";
+  const fs::path target = stick() / "real.ini";
+  for (const Case& c : cases) {
+    for (const std::string& path :
+         {std::string("E:\\pub\\Config1.ini"), CFile::LocalFilePath(folder / "Config1.ini")}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + path);
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      systest::WriteBytes(target, OldContent());
+      ASSERT_EQ(::chown(target.c_str(), c.targetOwner, 0), 0);
+      fs::create_symlink("../real.ini", folder / "Config1.ini");
+      ASSERT_EQ(::lchown((folder / "Config1.ini").c_str(), c.linkOwner, 0), 0);
+      ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, 0), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+      CFile load;
+      EXPECT_EQ(load.Open(path.c_str(), CFile::kLoadFlags), c.refusal == nullptr);
+      load.Close();
+      const std::string why = CFile::LinkRefusal(path.c_str());
+      EXPECT_EQ(Save(path.c_str()), c.refusal ? Stop::open : Stop::none);
+      EXPECT_TRUE(fs::is_symlink(folder / "Config1.ini"));
+      if (c.refusal) {
+        EXPECT_EQ(systest::ReadBytes(target), OldContent());
+        EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+      } else {
+        EXPECT_EQ(systest::ReadBytes(target), kRecord);
+        EXPECT_EQ(why, "");
+      }
+    }
+  }
+}
+
+// The same as a user who is not root: a link another user planted in a
+// shared sticky folder does not lead this user's save onto this user's
+// own file, and this user's own link there is followed.
+TEST_F(FileTest, AnotherUsersLinkInASharedFolderDoesNotRedirectAUsersSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root to be made";
+  constexpr uid_t kUser = 4242, kOther = 4343;
+  const fs::path folder = stick() / "pub";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(outside().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(stick().c_str(), kUser, 0), 0);  // the user's own stick
+  const fs::path mine = stick() / "bashrc";
+  systest::WriteBytes(mine, OldContent());
+  ASSERT_EQ(::chown(mine.c_str(), kUser, 0), 0);
+  for (const auto& [slot, owner] :
+       {std::pair<const char*, uid_t>{"Config1.ini", kOther}, {"Config2.ini", kUser}}) {
+    fs::create_symlink("../bashrc", folder / slot);
+    ASSERT_EQ(::lchown((folder / slot).c_str(), owner, 0), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setresgid(kUser, kUser, kUser) != 0 || ::setresuid(kUser, kUser, kUser) != 0) {
+      ::_exit(9);
+    }
+    for (const std::string& path :
+         {std::string("E:\\pub\\Config1.ini"), CFile::LocalFilePath(folder / "Config1.ini")}) {
+      if (Save(path.c_str()) != Stop::open) ::_exit(1);
+      if (systest::ReadBytes(mine) != OldContent()) ::_exit(2);
+    }
+    if (Save(CFile::LocalFilePath(folder / "Config2.ini").c_str()) != Stop::none) ::_exit(3);
+    ::_exit(systest::ReadBytes(mine) == kRecord ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: another's link followed, 2: the file changed, 3/4: the own link not followed";
+}
+
+// A mount inside the stick is another volume: a slot file that links into
+// it is neither written nor read, by the drive's path or a local one. A
+// tmpfs mounted in a mount namespace of a child process.
+TEST_F(FileTest, LinkIntoAMountInsideTheStickIsNotFollowed) {
+  constexpr int kSkip = 77;
+  const fs::path inner = stick() / "inner";
+  fs::create_directory(inner);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto writeFile = [](const char* path, const std::string& text) {
+      const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+      const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kSkip);
+    writeFile("/proc/self/setgroups", "deny");
+    if (!writeFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !writeFile("/proc/self/gid_map", "0 " + gid + " 1") ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("inner", inner.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      ::_exit(kSkip);
+    }
+    systest::WriteBytes(inner / "Config1.ini", OldContent());
+    fs::create_symlink("inner/Config1.ini", slot());
+    for (const std::string& path : {std::string("E:\\Config1.ini"), CFile::LocalFilePath(slot())}) {
+      if (Save(path.c_str()) != Stop::open) ::_exit(1);
+      CFile load;
+      if (load.Open(path.c_str(), CFile::kLoadFlags)) ::_exit(2);
+      if (CFile::LinkRefusal(path.c_str()).find("Datenträger weg") == std::string::npos) ::_exit(3);
+    }
+    ::_exit(systest::ReadBytes(inner / "Config1.ini") == OldContent() ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no user and mount namespaces here";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: saved, 2: loaded, 3: no reason given, 4: the file in the mount changed";
 }
 
 // Another user swaps the slot's folder for a link to a folder of theirs

@@ -175,6 +175,9 @@ bool WriteRecord(const SlotLocation& location, const ConfigRecord& record, std::
       FailAt(
           err, location,
           QuotedSlotFile(file) + " konnte nicht erstellt werden!\nEin Ordner trägt ihren Namen.");
+    } else if (const std::string why = CFile::LinkRefusal(location.layerPath.c_str());
+               !why.empty()) {
+      FailAt(err, location, QuotedSlotFile(file) + " konnte nicht erstellt werden!\n" + why);
     } else {
       FailAt(err, location, SlotNotCreated(file));
     }

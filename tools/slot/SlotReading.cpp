@@ -59,6 +59,8 @@ SlotState ReadSlot(const SlotLocation& location) {
   state.status = SlotStatus::Unreadable;
   if (known && fs::is_directory(fs::status(location.realPath, ec))) {
     state.problem = QuotedFileName(location) + " ist ein Ordner, keine Slot-Datei.";
+  } else if (const std::string why = CFile::LinkRefusal(location.layerPath.c_str()); !why.empty()) {
+    state.problem = QuotedFileName(location) + " konnte nicht gelesen werden!\n" + why;
   } else {
     state.problem = SlotNotRead(SlotFileName(location));
   }

@@ -7,6 +7,7 @@
 #include "config/ConfigRecord.h"
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
+#include "platform/File.h"
 #include "platform/drives/PathMapping.h"
 #include "tools/slot/Text.h"
 
@@ -66,11 +67,11 @@ bool IsPathBeyondRoot(std::string_view text) {
 #endif
 }
 
+#ifdef _WIN32
 // The path the layer's files take for a folder of this machine: the drive
-// whose volume holds it, then the folders below the volume's root. The
-// layer maps paths by drive letters, so a folder no drive reaches cannot
-// be named to it.
-std::string LayerPathOfFolder(const fs::path& folder, std::string* error) {
+// whose volume holds it, then the folders below the volume's root, or the
+// path itself, which Windows opens where no drive letter reaches it.
+std::string LayerPathOfFolder(const fs::path& folder) {
   const std::string path = FromPath(folder);
   std::vector<platform::drives::DriveRoot> roots;
   const DriveSnapshot drives;
@@ -79,38 +80,28 @@ std::string LayerPathOfFolder(const fs::path& folder, std::string* error) {
     if (drives.GetDriveTypeA(root) == DRIVE_NO_ROOT_DIR) continue;
     roots.push_back({letter, drives.QueryMountPoint(root)});
   }
-#ifdef _WIN32
-  constexpr bool kWindowsForm = true;
-#else
-  constexpr bool kWindowsForm = false;
-#endif
-  platform::drives::MappedPath mapped = platform::drives::WindowsPathOf(path, roots, kWindowsForm);
-  if (mapped.error == 0) {
-    if (mapped.path.size() == 3) mapped.path.pop_back();  // "E:\" is the drive "E:"
-    return mapped.path;
-  }
-#ifdef _WIN32
-  static_cast<void>(error);
-  return path;  // Windows itself opens a path no drive letter reaches
-#else
-  const std::string shown = "Der Ordner '" + Printable(path) + "'";
-  if (mapped.error == ENOENT) {
-    *error = shown + " liegt auf keinem Laufwerk.";
-  } else if (mapped.error == ENAMETOOLONG) {
-    *error = shown + " liegt zu tief: ein Pfad auf dem Stick hat weniger als 260 Zeichen.";
-  } else {
-    *error = shown +
-             " hat einen Namen, den ein Laufwerkspfad nicht fassen kann (mit \\, einem "
-             "der Zeichen < > : \" | ? * oder einem Steuerzeichen).";
-  }
-  return {};
-#endif
+  platform::drives::MappedPath mapped = platform::drives::WindowsPathOf(path, roots, true);
+  if (mapped.error != 0) return path;
+  if (mapped.path.size() == 3) mapped.path.pop_back();  // "E:\" is the drive "E:"
+  return mapped.path;
 }
+#endif
 
 std::string Joined(std::string folder, std::string_view name, char separator) {
   if (folder.empty() || folder.back() != separator) folder += separator;
   folder += name;
   return folder;
+}
+
+// The path the layer's files take for the file name in a folder of this
+// machine. On Linux the layer takes any folder as it is, on the mount that
+// holds it, whether a drive letter reaches it or not.
+std::string LayerPathOfFile(const fs::path& folder, std::string_view name) {
+#ifdef _WIN32
+  return Joined(LayerPathOfFolder(folder), name, '\\');
+#else
+  return CFile::LocalFilePath(FromPath(folder / ToPath(name)));
+#endif
 }
 
 // A drive as the window's drive box takes it: the letter counts, and what
@@ -162,13 +153,19 @@ ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
   return result;
 }
 
-// The target as named, its folders above resolved but its own name kept:
-// a link there is the file services' to follow, and they follow one only
-// while it stays on the volume it lies on. A folder named through a link
-// on the same drive is taken where the link leads.
+// The target as named. On Linux nothing of it is resolved here: the layer
+// follows the links on the way only as the kernel's link protection lets
+// the person follow them. On Windows its folders above are resolved but
+// its own name kept: a link there is the file services' to follow, and
+// they follow one only while it stays on the volume it lies on; a folder
+// named through a link on the same drive is taken where the link leads.
 fs::path UnfollowedPath(const fs::path& given) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(given, ec).lexically_normal();
+#ifndef _WIN32
+  return absolute.has_filename() || absolute == absolute.root_path() ? absolute
+                                                                     : absolute.parent_path();
+#else
   const fs::path name =
       absolute.has_filename() ? absolute.filename() : absolute.parent_path().filename();
   const fs::path above =
@@ -179,12 +176,11 @@ fs::path UnfollowedPath(const fs::path& given) {
   }
   const fs::path resolved = fs::canonical(here, ec);
   if (ec) return here;
-  std::string linkError, targetError;
-  const std::string linkDrive = LayerPathOfFolder(fs::weakly_canonical(above, ec), &linkError);
-  const std::string targetDrive = LayerPathOfFolder(resolved, &targetError);
-  const bool sameDrive = linkError.empty() && targetError.empty() && linkDrive.size() >= 2 &&
-                         targetDrive.compare(0, 2, linkDrive, 0, 2) == 0;
+  const std::string linkDrive = LayerPathOfFolder(fs::weakly_canonical(above, ec));
+  const std::string targetDrive = LayerPathOfFolder(resolved);
+  const bool sameDrive = linkDrive.size() >= 2 && targetDrive.compare(0, 2, linkDrive, 0, 2) == 0;
   return sameDrive ? resolved : here;
+#endif
 }
 
 }  // namespace
@@ -216,12 +212,10 @@ ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole r
   if (fs::is_directory(status)) {
     result.target.kind = TargetKind::Folder;
     const fs::path folder = UnfollowedPath(given);
-    const std::string layerFolder = LayerPathOfFolder(folder, &result.error);
-    if (!result.error.empty()) return result;
     for (int slot = 1; slot <= 3; ++slot) {
       const std::string name = ConfigSlotFileName(slot);
       result.target.slots.push_back(SlotLocation{slot, Joined(std::string(text), name, kSeparator),
-                                                 Joined(layerFolder, name, '\\'), folder / name});
+                                                 LayerPathOfFile(folder, name), folder / name});
     }
     return result;
   }
@@ -240,10 +234,9 @@ ResolvedTarget ResolveTarget(std::string_view text, bool allowFile, TargetRole r
     return result;
   }
   result.target.kind = TargetKind::File;
-  const std::string layerFolder = LayerPathOfFolder(file.parent_path(), &result.error);
-  if (!result.error.empty()) return result;
-  result.target.slots.push_back(SlotLocation{
-      missingSlot, std::string(text), Joined(layerFolder, FromPath(file.filename()), '\\'), file});
+  result.target.slots.push_back(
+      SlotLocation{missingSlot, std::string(text),
+                   LayerPathOfFile(file.parent_path(), FromPath(file.filename())), file});
   return result;
 }
 
