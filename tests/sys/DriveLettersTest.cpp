@@ -120,13 +120,13 @@ TEST(DriveLetters, RootIsDriveC) {
     ExpectLetters({{'C', DRIVE_FIXED, "/", ""}, {'D', DRIVE_REMOVABLE, "/media/stick", ""}});
   }
   {
-    // No root in sight: C: stays free, the stick still starts at D:.
+    // A chroot into a folder: no mount at "/", and still the root is C:.
     const FakeVolumeSource volumes({{.mountPoint = "/media/stick",
                                      .fsType = "vfat",
                                      .source = "/dev/sdb1",
                                      .removable = true}});
     const ScopedVolumeSource guard(volumes);
-    ExpectLetters({{'D', DRIVE_REMOVABLE, "/media/stick", ""}});
+    ExpectLetters({{'C', DRIVE_FIXED, "/", ""}, {'D', DRIVE_REMOVABLE, "/media/stick", ""}});
   }
 }
 
@@ -293,6 +293,38 @@ TEST(DriveLetters, StickNobodyMountedIsListedAndMountedWhenUsed) {
   FakeVolumeSource refusing({root, logger});
   refusing.mountError = EACCES;
   EXPECT_EQ(platform::drives::MapWindowsPath("D:\\Config1.ini", refusing).error, EACCES);
+}
+
+// While a pin lives, one look answers every question of the run: the
+// drives asked for, the paths opened, and where a stick went that a path
+// mounted.
+TEST(DriveLetters, APinnedLookAnswersTheWholeRun) {
+  const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
+  const FakeVolume logger{.fsType = "vfat",
+                          .source = "/dev/sdc1",
+                          .removable = true,
+                          .label = "LOGGER",
+                          .mountsAt = "/media/anna/LOGGER"};
+  FakeVolumeSource volumes({root, logger});
+  const ScopedVolumeSource guard(volumes);
+  {
+    const platform::drives::DriveLookPin pin;
+    EXPECT_EQ(platform::drives::PinnedLook(), nullptr) << "no look taken yet";
+    EXPECT_EQ(QueryMountPoint("D:"), "");
+    for (int i = 0; i < 3; ++i) {
+      const auto mapped = platform::drives::MapWindowsPath("D:\\Config1.ini", volumes);
+      EXPECT_EQ(mapped.path, "/media/anna/LOGGER/Config1.ini");
+    }
+    EXPECT_EQ(QueryMountPoint("D:"), "/media/anna/LOGGER");
+    EXPECT_EQ(volumes.mountCalls, 1) << "mounted once";
+    EXPECT_EQ(volumes.looks, 1);
+    ASSERT_NE(platform::drives::PinnedLook(&volumes), nullptr);
+    const FakeVolumeSource other({root});
+    EXPECT_EQ(platform::drives::PinnedLook(&other), nullptr);
+  }
+  EXPECT_EQ(platform::drives::PinnedLook(), nullptr);
+  EXPECT_EQ(QueryMountPoint("D:"), "/media/anna/LOGGER");
+  EXPECT_EQ(volumes.looks, 2) << "a look of its own once the pin is gone";
 }
 
 TEST(DriveLetters, LabelsInTheCodePage) {
