@@ -124,7 +124,7 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report)
   if (root != mounts.rend()) {
     drives.push_back(Drive{'C', TypeOf(*root, volumes.BlockDevice(*root)), *root});
     lettered.insert(DeviceKey(*root));
-  } else {
+  } else if (volumes.HasRoot()) {
     // A chroot into a folder shows no mount at "/"; the root is there all
     // the same, a part of some volume, and C: as always.
     drives.push_back(Drive{'C', DRIVE_FIXED, MountEntry{.mountPoint = "/"}});

@@ -578,7 +578,7 @@ TEST_F(SlotToolTest, ALetterAloneNeedsTheKeptLetters) {
              {"write", "D:", "--from", json.string()},
              {"show", "D:"},
              {"check", "D:\\Config1.ini"},
-             {"copy", Folder('D'), "D:"},
+             {"copy", x.mountPoint, "D:"},
          }) {
       const RunResult refused = run(args);
       EXPECT_EQ(refused.status, 1) << args[0] << " " << args[1];

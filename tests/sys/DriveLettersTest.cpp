@@ -119,12 +119,21 @@ TEST(DriveLetters, RootIsDriveC) {
     const ScopedVolumeSource guard(volumes);
     ExpectLetters({{'C', DRIVE_FIXED, "/", ""}, {'D', DRIVE_REMOVABLE, "/media/stick", ""}});
   }
+  const FakeVolume stick{
+      .mountPoint = "/media/stick", .fsType = "vfat", .source = "/dev/sdb1", .removable = true};
   {
-    // A chroot into a folder: no mount at "/", and still the root is C:.
-    const FakeVolumeSource volumes({{.mountPoint = "/media/stick",
-                                     .fsType = "vfat",
-                                     .source = "/dev/sdb1",
-                                     .removable = true}});
+    // No root in sight: C: stays free, the stick still starts at D:.
+    const FakeVolumeSource volumes({stick});
+    const ScopedVolumeSource guard(volumes);
+    ExpectLetters({{'D', DRIVE_REMOVABLE, "/media/stick", ""}});
+  }
+  {
+    // A chroot into a folder: its volume's mount lies outside the root and
+    // is not listed, and still the root is C:.
+    struct Chroot : FakeVolumeSource {
+      using FakeVolumeSource::FakeVolumeSource;
+      bool HasRoot() const override { return true; }
+    } const volumes({stick});
     const ScopedVolumeSource guard(volumes);
     ExpectLetters({{'C', DRIVE_FIXED, "/", ""}, {'D', DRIVE_REMOVABLE, "/media/stick", ""}});
   }
