@@ -557,7 +557,7 @@ TEST_F(SlotToolTest, ALetterAloneNeedsTheKeptLetters) {
   ASSERT_EQ(platform::drives::ListDrives(window).back().mount.mountPoint, x.mountPoint);
   // Each run a process of its own over the same sticks and kept letters.
   const auto run = [&](const std::vector<std::string>& args) {
-    platform::seam::FakeVolumeSource process({x, y});
+    platform::seam::FakeVolumeSource process({{"/", "ext4", "/dev/sda1"}, x, y});
     process.stateFolder = state;
     process.lockWaitMs = 50;
     const platform::seam::ScopedVolumeSource guard(process);
@@ -588,6 +588,7 @@ TEST_F(SlotToolTest, ALetterAloneNeedsTheKeptLetters) {
           << args[0] << " " << args[1];
     }
     EXPECT_EQ(Snapshot(), before) << "nothing written, nothing removed";
+    EXPECT_EQ(run({"show", "C:"}).status, 0) << "C: is the root's in every process";
     const RunResult drives = run({"drives"});
     EXPECT_EQ(drives.status, 0);
     EXPECT_THAT(drives.err, HasSubstr("Ein Buchstabe allein (\"D:\") wird darum nicht genommen"));

@@ -157,7 +157,8 @@ ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
   const std::string_view rest = text.substr(2);
   const bool labelled = !rest.empty() && rest.front() == ' ';
 #ifndef _WIN32
-  if (const std::string why = UnconfirmedLetters(); !labelled && !why.empty()) {
+  // C: is the root's in every process, kept letters or not.
+  if (const std::string why = UnconfirmedLetters(); !labelled && root != "C:" && !why.empty()) {
     result.error = "Laufwerk " + root +
                    " wird nicht allein nach seinem Buchstaben genommen: " + Printable(why) +
                    "\nOhne die gemerkten Buchstaben kann " + root +
