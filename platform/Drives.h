@@ -55,9 +55,20 @@ class DriveSnapshot {
   std::string LetterMemoryProblem() const;
 
  private:
+#ifndef _WIN32
+  friend std::string MountDriveVolume(const char* root, int* error);
+#endif
   struct State;
   std::unique_ptr<State> m_state;
 };
+
+#ifndef _WIN32
+// The folder of the drive's volume, mounted first where nobody has mounted
+// the stick yet (as a save or load to it would, without asking anybody
+// anything); "" with *error set when there is no such drive or the mount
+// is refused. Windows mounts its drives itself.
+std::string MountDriveVolume(const char* root, int* error);
+#endif
 
 // While one lives, every DriveSnapshot made and GetDriveTypeA,
 // QueryVolumeLabel and QueryMountPoint answer from its look instead of

@@ -124,6 +124,10 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report)
   if (root != mounts.rend()) {
     drives.push_back(Drive{'C', TypeOf(*root, volumes.BlockDevice(*root)), *root});
     lettered.insert(DeviceKey(*root));
+  } else if (volumes.HasRoot()) {
+    // A chroot into a folder shows no mount at "/"; the root is there all
+    // the same, a part of some volume, and C: as always.
+    drives.push_back(Drive{'C', DRIVE_FIXED, MountEntry{.mountPoint = "/"}});
   }
 
   std::vector<Drive> others;
@@ -175,6 +179,7 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report)
   LetterBook& book = volumes.Letters();
   bool& own = volumes.LettersAreOwn();
   std::unique_ptr<LetterStore> store = volumes.LockLetters(&problem);
+  bool unread = store == nullptr && !problem.empty();
   if (store) {
     std::optional<LetterBook> kept;
     if (const std::optional<std::string> text = store->Read(&problem)) {
@@ -191,6 +196,7 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report)
       book = std::move(*kept);
     } else {
       store.reset();
+      unread = true;
     }
   }
   std::vector<char> letters;
@@ -213,6 +219,7 @@ std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report)
   if (report) {
     report->unlettered = std::move(unlettered);
     report->problem = std::move(problem);
+    report->lettersUnread = unread;
   }
   return drives;
 }
@@ -230,9 +237,61 @@ std::string VolumeSource::Mount(const MountEntry&, int* error) const {
   return {};
 }
 
+namespace {
+
+struct LookPin {
+  bool living = false;
+  const VolumeSource* source = nullptr;  // whose look is kept
+  std::optional<DriveTable> look = {};
+};
+
+LookPin& Pin() {
+  static LookPin pin;
+  return pin;
+}
+
+}  // namespace
+
+DriveTable::DriveTable(const VolumeSource& volumes) {
+  LookPin& pin = Pin();
+  if (pin.living && pin.look && pin.source == &volumes) {
+    *this = *pin.look;
+    return;
+  }
+  m_drives = ListDrives(volumes, &m_report);
+  if (pin.living && !pin.look) {
+    pin.source = &volumes;
+    pin.look = *this;
+  }
+}
+
+DriveLookPin::DriveLookPin() {
+  Pin() = LookPin{.living = true};
+}
+
+DriveLookPin::~DriveLookPin() {
+  Pin() = LookPin{};
+}
+
+const DriveTable* PinnedLook(const VolumeSource* volumes) {
+  const LookPin& pin = Pin();
+  if (!pin.living || !pin.look || (volumes && volumes != pin.source)) return nullptr;
+  return &*pin.look;
+}
+
 // The volume keeps its letter once mounted: its identity stays the same.
 std::string MountDrive(const Drive& drive, const VolumeSource& volumes, int* error) {
-  return volumes.Mount(drive.mount, error);
+  std::string mountPoint = volumes.Mount(drive.mount, error);
+  LookPin& pin = Pin();
+  if (!mountPoint.empty() && pin.living && pin.look && pin.source == &volumes) {
+    for (Drive& pinned : pin.look->m_drives) {
+      if (pinned.letter == drive.letter && pinned.mount.source == drive.mount.source &&
+          pinned.mount.mountPoint.empty()) {
+        pinned.mount.mountPoint = mountPoint;
+      }
+    }
+  }
+  return mountPoint;
 }
 
 const Drive* DriveTable::Find(char letter) const {

@@ -44,6 +44,11 @@ class VolumeSource {
   virtual std::string Label(const MountEntry& mount) const = 0;
   // The absolute working directory; "" when it cannot be told.
   virtual std::string WorkingDirectory() const = 0;
+  // Whether "/" is there even where the mount table shows no mount at it:
+  // in a chroot into a folder of some volume, that volume's mount lies
+  // outside the root and is not listed. A running machine always has its
+  // root; a made-up set of volumes has one only where it lists it.
+  virtual bool HasRoot() const { return false; }
 
   // Removable file systems that the system knows but nobody has mounted,
   // each as an entry with no mount point whose source is the device; none

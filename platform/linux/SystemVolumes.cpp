@@ -209,6 +209,8 @@ class MachineVolumes final : public VolumeSource {
     return g_volumeService->Mount(volume.source, error);
   }
 
+  bool HasRoot() const override { return true; }
+
   std::string WorkingDirectory() const override {
     const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
     return cwd ? std::string(cwd.get()) : std::string();

@@ -1,10 +1,19 @@
 // ravik1-slot's commands through its entry point: the records it writes,
 // what it shows of them, copying and checking.
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 #include "SlotToolFixture.h"
+#include "platform/drives/DriveLetters.h"
+#include "platform/testing/Faults.h"
 #include "tools/slot/Json.h"
 
 namespace slot {
@@ -432,6 +441,186 @@ TEST_F(SlotToolTest, DrivesSaysWhenItsLettersAreItsOwn) {
                     HasSubstr("kann nicht angelegt werden")));
   EXPECT_EQ(RunTool({"write", "D: STICK", "--slot", "1"}).status, 0);
   EXPECT_EQ(ReadFile(Slot('D', 1)), kDefaults);
+}
+#endif
+
+#ifndef _WIN32
+// Every open, check and removal of a run is answered by the run's one look
+// at the drives: no later look can find another stick at the letter, or
+// lock and read the kept letters again.
+TEST_F(SlotToolTest, ARunLooksAtTheDrivesOnce) {
+  WriteFile(Slot('D', 1), kPlayLog);
+  WriteFile(Slot('E', 3), kDefaults);
+  WriteFile(root / "d" / "LOG.TXT", {});
+  const std::vector<std::vector<std::string>> runs = {
+      {"show", "D:"},
+      {"check", "D:"},
+      {"write", "D:", "--slot", "2"},
+      {"copy", "--exact", "D:", "E:"},
+      {"show", Folder('E')},
+  };
+  for (const auto& args : runs) {
+    source.looks = 0;
+    const RunResult run = RunTool(args);
+    EXPECT_EQ(run.status, 0) << args[0] << " " << args[1] << run.err;
+    EXPECT_EQ(source.looks, 1) << args[0] << " " << args[1];
+  }
+}
+
+// A stick the desktop knows but nobody has mounted is mounted before
+// anything of it is read or removed: its slots are there or not, as on a
+// mounted one, and it is mounted once.
+TEST_F(SlotToolTest, AStickNobodyMountedIsMountedBeforeItsSlotsAreRead) {
+  fs::create_directories(root / "f");
+  std::vector<platform::seam::FakeVolume> sticks = {
+      {(root / "d").string(), "vfat", "/dev/sdb1", true, "STICK"},
+      {(root / "e").string(), "vfat", "/dev/sdc1", true, ""},
+      {"", "vfat", "/dev/sdf1", true, "LOGGER", "/", (root / "f").string()},
+  };
+  const auto unmounted = [&] { source.Remount(sticks, Folder('D')); };
+  WriteFile(root / "f" / "Config3.ini", kDefaults);
+  WriteFile(Slot('D', 1), kPlayLog);
+
+  unmounted();
+  source.mountCalls = 0;
+  const RunResult shown = RunTool({"show", "F:"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_THAT(shown.out, ::testing::StartsWith("F:\\Config1.ini: fehlt\nF:\\Config2.ini: fehlt\n"
+                                               "F:\\Config3.ini: vorhanden\n"));
+  EXPECT_EQ(source.mountCalls, 1);
+
+  unmounted();
+  const RunResult checked = RunTool({"check", "F:"});
+  EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+  EXPECT_EQ(checked.out,
+            "F:\\Config1.ini: fehlt\nF:\\Config2.ini: fehlt\nF:\\Config3.ini: in Ordnung\n");
+
+  unmounted();
+  const RunResult onto = RunTool({"copy", "--exact", "D:", "F:"});
+  EXPECT_EQ(onto.status, 0) << onto.err;
+  EXPECT_EQ(onto.out,
+            "D:\\Config1.ini nach F:\\Config1.ini kopiert\n"
+            "D:\\Config2.ini gibt es nicht auf der Quelle; F:\\Config2.ini gibt es auch nicht\n"
+            "D:\\Config3.ini gibt es nicht auf der Quelle; F:\\Config3.ini entfernt\n");
+  EXPECT_EQ(ReadFile(root / "f" / "Config1.ini"), kPlayLog);
+  EXPECT_FALSE(fs::exists(root / "f" / "Config3.ini"));
+
+  unmounted();
+  const RunResult from = RunTool({"copy", "--exact", "F:", "E:"});
+  EXPECT_EQ(from.status, 0) << from.err;
+  EXPECT_EQ(ReadFile(Slot('E', 1)), kPlayLog);
+
+  // A refused mount says so, and nothing is read.
+  unmounted();
+  source.mountError = EACCES;
+  const RunResult refused = RunTool({"show", "F:"});
+  source.mountError = 0;
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_THAT(refused.out, IsEmpty());
+  EXPECT_THAT(refused.err, HasSubstr("Laufwerk F: (LOGGER) ist nicht eingehängt und ließ sich "
+                                     "nicht einhängen: das System erlaubt es nicht ohne "
+                                     "Rückfrage."));
+}
+
+// A slot that is gone by the time --exact removes it is what the removal
+// wanted, not a failure.
+TEST_F(SlotToolTest, ASlotGoneBeforeItsRemovalIsNoFailure) {
+  WriteFile(Slot('E', 2), kDefaults);
+  // The removal's own open of the file is the first of the run: the file
+  // went away between the look and the removal.
+  const platform::seam::ScopedFault gone(platform::seam::SysCall::open, ENOENT);
+  const RunResult exact = RunTool({"copy", "--exact", "D:", "E:", "--slot", "2"});
+  EXPECT_EQ(exact.status, 0) << exact.err;
+  EXPECT_EQ(exact.out,
+            "D:\\Config2.ini gibt es nicht auf der Quelle; E:\\Config2.ini gibt es auch nicht\n");
+  EXPECT_THAT(exact.err, IsEmpty());
+}
+
+// Where the kept letters cannot be read, this run's letters are its own
+// and a letter may name another stick than in the window: a letter alone
+// is refused, from the command line as with --from, while a letter with
+// its label and a folder still reach the stick they name.
+TEST_F(SlotToolTest, ALetterAloneNeedsTheKeptLetters) {
+  const std::string state = (root / "state" / "ravik1").string();
+  fs::create_directories(root / "x");
+  fs::create_directories(root / "y");
+  const platform::seam::FakeVolume y{
+      (root / "y").string(), "vfat", "/dev/sdy1", true, "YSTICK", "/", "", "1111-1111"};
+  const platform::seam::FakeVolume x{
+      (root / "x").string(), "vfat", "/dev/sdx1", true, "XSTICK", "/", "", "2222-2222"};
+  // The window saw YSTICK first (D:), XSTICK later (E:); a process of its
+  // own gives them by their folders, XSTICK first.
+  platform::seam::FakeVolumeSource window({y});
+  window.stateFolder = state;
+  platform::drives::ListDrives(window);
+  window.Remount({y, x});
+  ASSERT_EQ(platform::drives::ListDrives(window).back().mount.mountPoint, x.mountPoint);
+  // Each run a process of its own over the same sticks and kept letters.
+  const auto run = [&](const std::vector<std::string>& args) {
+    platform::seam::FakeVolumeSource process({{"/", "ext4", "/dev/sda1"}, x, y});
+    process.stateFolder = state;
+    process.lockWaitMs = 50;
+    const platform::seam::ScopedVolumeSource guard(process);
+    return RunTool(args);
+  };
+  EXPECT_EQ(run({"write", "D:", "--slot", "1"}).status, 0);
+  EXPECT_TRUE(fs::exists(root / "y" / "Config1.ini")) << "D: is YSTICK, as in the window";
+  fs::remove(root / "y" / "Config1.ini");
+
+  const fs::path json = root / "slot.json";
+  std::ofstream(json) << R"({"slot": 2, "status": "present", "bytes": )"
+                         R"("00 60 06 00 00 03 50 4C 41 59 46 49 4C 45 2E 54 58 54 01"})";
+  const auto refusesBareLetters = [&](const char* cause) {
+    const auto before = Snapshot();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"write", "D:", "--slot", "2"},
+             {"write", "d:\\", "--slot", "2"},
+             {"write", "D:", "--from", json.string()},
+             {"show", "D:"},
+             {"check", "D:\\Config1.ini"},
+             {"copy", x.mountPoint, "D:"},
+         }) {
+      const RunResult refused = run(args);
+      EXPECT_EQ(refused.status, 1) << args[0] << " " << args[1];
+      EXPECT_THAT(refused.err,
+                  AllOf(HasSubstr("Laufwerk D: wird nicht allein nach seinem Buchstaben genommen"),
+                        HasSubstr(cause), HasSubstr("(\"D: BEZEICHNUNG\")")))
+          << args[0] << " " << args[1];
+    }
+    EXPECT_EQ(Snapshot(), before) << "nothing written, nothing removed";
+    EXPECT_EQ(run({"show", "C:"}).status, 0) << "C: is the root's in every process";
+    const RunResult drives = run({"drives"});
+    EXPECT_EQ(drives.status, 0);
+    EXPECT_THAT(drives.err, HasSubstr("Ein Buchstabe allein (\"D:\") wird darum nicht genommen"));
+  };
+
+  const int lock = ::open((state + "/letters.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);  // another process holds the letters
+  refusesBareLetters("von einem anderen Programm gesperrt");
+  // Here D: is XSTICK: the label keeps YSTICK's slot from it, and names
+  // YSTICK at the letter it has here; a folder is a folder.
+  EXPECT_EQ(run({"write", "D: YSTICK", "--slot", "2"}).status, 1);
+  EXPECT_FALSE(fs::exists(root / "x" / "Config2.ini"));
+  EXPECT_EQ(run({"write", "E: ystick", "--slot", "2"}).status, 0);
+  EXPECT_EQ(ReadFile(root / "y" / "Config2.ini"), kDefaults);
+  EXPECT_EQ(run({"write", y.mountPoint, "--slot", "3"}).status, 0);
+  EXPECT_EQ(ReadFile(root / "y" / "Config3.ini"), kDefaults);
+  ::close(lock);
+
+  const Bytes kept = ReadFile(fs::path(state) / "letters");
+  std::ofstream(fs::path(state) / "letters") << "ravik1 letters 1\ngeneration x\n";
+  refusesBareLetters("ist beschädigt");
+  fs::remove(fs::path(state) / "letters");
+  fs::create_directory(fs::path(state) / "letters");
+  refusesBareLetters("ist beschädigt (sie ist keine gewöhnliche Datei)");
+  fs::remove(fs::path(state) / "letters");
+
+  // Kept letters that can be read but not replaced are the window's.
+  WriteFile(fs::path(state) / "letters", kept);
+  fs::create_directory(fs::path(state) / "letters.new");
+  EXPECT_EQ(run({"write", "D:", "--slot", "1"}).status, 0);
+  EXPECT_TRUE(fs::exists(root / "y" / "Config1.ini"));
 }
 #endif
 

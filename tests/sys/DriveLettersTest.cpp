@@ -119,14 +119,23 @@ TEST(DriveLetters, RootIsDriveC) {
     const ScopedVolumeSource guard(volumes);
     ExpectLetters({{'C', DRIVE_FIXED, "/", ""}, {'D', DRIVE_REMOVABLE, "/media/stick", ""}});
   }
+  const FakeVolume stick{
+      .mountPoint = "/media/stick", .fsType = "vfat", .source = "/dev/sdb1", .removable = true};
   {
     // No root in sight: C: stays free, the stick still starts at D:.
-    const FakeVolumeSource volumes({{.mountPoint = "/media/stick",
-                                     .fsType = "vfat",
-                                     .source = "/dev/sdb1",
-                                     .removable = true}});
+    const FakeVolumeSource volumes({stick});
     const ScopedVolumeSource guard(volumes);
     ExpectLetters({{'D', DRIVE_REMOVABLE, "/media/stick", ""}});
+  }
+  {
+    // A chroot into a folder: its volume's mount lies outside the root and
+    // is not listed, and still the root is C:.
+    struct Chroot : FakeVolumeSource {
+      using FakeVolumeSource::FakeVolumeSource;
+      bool HasRoot() const override { return true; }
+    } const volumes({stick});
+    const ScopedVolumeSource guard(volumes);
+    ExpectLetters({{'C', DRIVE_FIXED, "/", ""}, {'D', DRIVE_REMOVABLE, "/media/stick", ""}});
   }
 }
 
@@ -293,6 +302,38 @@ TEST(DriveLetters, StickNobodyMountedIsListedAndMountedWhenUsed) {
   FakeVolumeSource refusing({root, logger});
   refusing.mountError = EACCES;
   EXPECT_EQ(platform::drives::MapWindowsPath("D:\\Config1.ini", refusing).error, EACCES);
+}
+
+// While a pin lives, one look answers every question of the run: the
+// drives asked for, the paths opened, and where a stick went that a path
+// mounted.
+TEST(DriveLetters, APinnedLookAnswersTheWholeRun) {
+  const FakeVolume root{.mountPoint = "/", .source = "/dev/sda1"};
+  const FakeVolume logger{.fsType = "vfat",
+                          .source = "/dev/sdc1",
+                          .removable = true,
+                          .label = "LOGGER",
+                          .mountsAt = "/media/anna/LOGGER"};
+  FakeVolumeSource volumes({root, logger});
+  const ScopedVolumeSource guard(volumes);
+  {
+    const platform::drives::DriveLookPin pin;
+    EXPECT_EQ(platform::drives::PinnedLook(), nullptr) << "no look taken yet";
+    EXPECT_EQ(QueryMountPoint("D:"), "");
+    for (int i = 0; i < 3; ++i) {
+      const auto mapped = platform::drives::MapWindowsPath("D:\\Config1.ini", volumes);
+      EXPECT_EQ(mapped.path, "/media/anna/LOGGER/Config1.ini");
+    }
+    EXPECT_EQ(QueryMountPoint("D:"), "/media/anna/LOGGER");
+    EXPECT_EQ(volumes.mountCalls, 1) << "mounted once";
+    EXPECT_EQ(volumes.looks, 1);
+    ASSERT_NE(platform::drives::PinnedLook(&volumes), nullptr);
+    const FakeVolumeSource other({root});
+    EXPECT_EQ(platform::drives::PinnedLook(&other), nullptr);
+  }
+  EXPECT_EQ(platform::drives::PinnedLook(), nullptr);
+  EXPECT_EQ(QueryMountPoint("D:"), "/media/anna/LOGGER");
+  EXPECT_EQ(volumes.looks, 2) << "a look of its own once the pin is gone";
 }
 
 TEST(DriveLetters, LabelsInTheCodePage) {

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -237,6 +240,7 @@ TEST_F(KeptLettersTest, WithoutTheFileTheProcessGivesItsOwnLetters) {
     fs::remove_all(temp.path() / "state");
     c.arrange();
     const std::string before = systest::ReadBytes(fs::path(state) / "letters");
+    const bool unread = std::string(c.name) != "not replaceable";
     fs::create_directories(temp.path() / "stick");
     FakeVolume real = stick;
     real.mountPoint = (temp.path() / "stick").string();
@@ -244,6 +248,7 @@ TEST_F(KeptLettersTest, WithoutTheFileTheProcessGivesItsOwnLetters) {
     LetterReport report;
     EXPECT_EQ(LetterOf(process, real.mountPoint, &report), 'E');
     EXPECT_THAT(report.problem, HasSubstr(c.problem));
+    EXPECT_EQ(report.lettersUnread, unread) << "only letters read from the file are the window's";
     const auto mapped = platform::drives::MapWindowsPath("E:\\Config1.ini", process);
     EXPECT_EQ(mapped.error, 0);
     EXPECT_EQ(mapped.path, real.mountPoint + "/Config1.ini");
@@ -258,6 +263,97 @@ TEST_F(KeptLettersTest, WithoutTheFileTheProcessGivesItsOwnLetters) {
       EXPECT_EQ(LetterOf(process, real.mountPoint, &report), 'E');
       EXPECT_EQ(report.problem, "");
     }
+  }
+}
+
+// The state folder and its files are the program's own: a link, a FIFO or
+// a folder in their place is never followed, opened or waited on; the
+// process goes on with letters of its own and says why.
+TEST_F(KeptLettersTest, NothingButTheFilesThemselvesIsTaken) {
+  const fs::path folder(state);
+  const fs::path elsewhere = temp.path() / "elsewhere";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* problem;
+  } cases[] = {
+      {"a FIFO at the letters", [&] { ASSERT_EQ(::mkfifo((folder / "letters").c_str(), 0600), 0); },
+       "ist beschädigt (sie ist keine gewöhnliche Datei)"},
+      {"a FIFO at the lock",
+       [&] { ASSERT_EQ(::mkfifo((folder / "letters.lock").c_str(), 0600), 0); },
+       "letters.lock' ist keine gewöhnliche Datei"},
+      {"a folder at the letters", [&] { fs::create_directory(folder / "letters"); },
+       "ist beschädigt (sie ist keine gewöhnliche Datei)"},
+      {"a link at the letters",
+       [&] {
+         systest::WriteBytes(elsewhere / "letters", "ravik1 letters 1\ngeneration 1\n");
+         fs::create_symlink(elsewhere / "letters", folder / "letters");
+       },
+       "ist beschädigt (sie ist keine gewöhnliche Datei)"},
+      {"a link at the state folder",
+       [&] {
+         fs::remove(folder);
+         fs::create_symlink(elsewhere, folder);
+       },
+       "kann nicht angelegt werden: dort liegt ein Verweis"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(temp.path() / "state");
+    fs::remove_all(elsewhere);
+    fs::create_directories(folder);
+    fs::create_directories(elsewhere);
+    c.arrange();
+    fs::create_directories(temp.path() / "stick");
+    FakeVolume real = stick;
+    real.mountPoint = (temp.path() / "stick").string();
+    const FakeVolumeSource process = Process({root, schutz, real});
+    LetterReport report;
+    auto look =
+        std::async(std::launch::async, [&] { return LetterOf(process, real.mountPoint, &report); });
+    if (look.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      ADD_FAILURE() << "the look waits on the FIFO";
+      for (const char* name : {"letters", "letters.lock"}) {  // let it go
+        const int fd = ::open((folder / name).c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+      }
+    }
+    EXPECT_EQ(look.get(), 'E');
+    EXPECT_THAT(report.problem, HasSubstr(c.problem));
+    EXPECT_TRUE(report.lettersUnread);
+    EXPECT_EQ(systest::ListFolder(elsewhere).count("letters.lock"), 0u) << "nothing made there";
+  }
+}
+
+// The temporary file is made afresh: a second name of another file or a
+// link left under its name is not written through.
+TEST_F(KeptLettersTest, TheTemporaryFileIsMadeAfresh) {
+  const fs::path folder(state);
+  const fs::path precious = temp.path() / "precious";
+  const struct {
+    const char* name;
+    void (*plant)(const fs::path& target, const fs::path& at);
+  } cases[] = {
+      {"a second name",
+       [](const fs::path& target, const fs::path& at) { fs::create_hard_link(target, at); }},
+      {"a link",
+       [](const fs::path& target, const fs::path& at) { fs::create_symlink(target, at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(temp.path() / "state");
+    fs::create_directories(folder);
+    systest::WriteBytes(precious, "not the letters\n");
+    c.plant(precious, folder / "letters.new");
+    const FakeVolumeSource process = Process({root, schutz, stick});
+    LetterReport report;
+    EXPECT_EQ(LetterOf(process, "/media/STICK", &report), 'E');
+    EXPECT_EQ(report.problem, "");
+    EXPECT_EQ(systest::ReadBytes(precious), "not the letters\n");
+    const auto kept = ParseLetterBook(systest::ReadBytes(folder / "letters"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->volumes.size(), 2u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "letters.new")));
   }
 }
 

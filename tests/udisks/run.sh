@@ -51,12 +51,27 @@ for mode in granted refused; do
     # "F: LOGGER   Wechseldatenträger": the letter the window gives it too.
     entry=$(echo "$drives" | grep -o '^[D-Z]: LOGGER') || { echo "LOGGER not listed"; status=1; }
     if [ -n "$entry" ]; then
+      letter=${entry%% *}
+      # Shown before anybody mounted it: mounted first, its slots are absent,
+      # not unreadable.
+      shown=$("$slot_tool" show "$letter" 2>&1) || { echo "show $letter: exit $?"; status=1; }
+      echo "$shown"
+      grep -qxF "$letter\Config3.ini: fehlt" <<<"$shown" || { echo "slot 3 not absent"; status=1; }
       # The label in another case names it all the same; writing mounts it.
-      "$slot_tool" write "${entry%% *} logger" --slot 3 || status=1
+      "$slot_tool" write "$letter logger" --slot 3 || status=1
       [ "$(stat -c %s "$work/$mode/LOGGER/Config3.ini" 2>/dev/null)" = 19 ] ||
         { echo "the write did not reach the stick"; status=1; }
-      "$slot_tool" write "${entry%% *} DATEN" --slot 3 2>"$work/refusal" && status=1
+      "$slot_tool" write "$letter DATEN" --slot 3 2>"$work/refusal" && status=1
       grep -q "heißt 'LOGGER', nicht 'DATEN'" "$work/refusal" || { cat "$work/refusal"; status=1; }
+      # --exact from a folder without slot 3 removes it, and again finds it gone.
+      mkdir -p "$work/empty"
+      for outcome in "entfernt" "gibt es auch nicht"; do
+        copied=$("$slot_tool" copy --exact "$work/empty" "$letter" --slot 3 2>&1) ||
+          { echo "copy --exact: exit $?"; status=1; }
+        echo "$copied"
+        grep -q "$outcome\$" <<<"$copied" || { echo "not '$outcome'"; status=1; }
+      done
+      [ -e "$work/$mode/LOGGER/Config3.ini" ] && { echo "slot 3 not removed"; status=1; }
     fi
   fi
   kill "$mock_pid"; wait "$mock_pid" 2>/dev/null; mock_pid=

@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/File.h"
+#include "platform/drives/DriveLetters.h"
 #include "records/LoadRule.h"
 #include "records/SlotMessages.h"
 #include "tools/slot/FromJson.h"
@@ -318,25 +319,32 @@ std::vector<Finding> CheckSlot(const Target& target, const SlotState& state,
   return findings;
 }
 
-// Removes a slot file the source of a copy lacks; empty, or why not in
-// German. Only a file goes: a folder or link of that name stays. Where
-// this machine cannot tell (a drive not mounted yet), the layer looks.
-std::string RemoveSlot(const SlotLocation& location, const fs::file_status& status) {
+enum class Removal { Removed, Gone, Failed };
+
+// Removes a slot file the source of a copy lacks; *why says in German why
+// not. Only a file goes: a folder or link of that name stays. Where this
+// machine cannot tell, the layer looks. A file gone meanwhile is what the
+// removal wanted.
+Removal RemoveSlot(const SlotLocation& location, const fs::file_status& status, std::string* why) {
   switch (status.type()) {
     case fs::file_type::directory:
-      return "Ein Ordner trägt ihren Namen.";
+      *why = "Ein Ordner trägt ihren Namen.";
+      return Removal::Failed;
     case fs::file_type::regular:
     case fs::file_type::none:
     case fs::file_type::unknown:
       break;
     default:
-      return "Es ist keine gewöhnliche Datei.";
+      *why = "Es ist keine gewöhnliche Datei.";
+      return Removal::Failed;
   }
   try {
     CFile::Remove(location.layerPath.c_str());
-    return {};
+    return Removal::Removed;
   } catch (const CFileException& e) {
-    return e.Reason();
+    if (e.m_cause == CFileException::fileNotFound) return Removal::Gone;
+    *why = e.Reason();
+    return Removal::Failed;
   }
 }
 
@@ -382,8 +390,17 @@ int ListDrives(std::ostream& out, std::ostream& err) {
   }
   const std::string problem = drives.LetterMemoryProblem();
   if (!problem.empty()) {
-    Fail(err, std::string("Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen Aufruf ") +
-                  "und können von denen des Fensters abweichen.\n" + Printable(problem));
+    std::string notice = std::string("Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen ") +
+                         "Aufruf und können von denen des Fensters abweichen.\n" + Printable(problem);
+#ifndef _WIN32
+    if (const platform::drives::DriveTable* look = platform::drives::PinnedLook();
+        look && look->Report().lettersUnread) {
+      notice +=
+          "\nEin Buchstabe allein (\"D:\") wird darum nicht genommen; ein Laufwerk mit seiner "
+          "Bezeichnung (\"D: BEZEICHNUNG\") oder ein Ordner schon.";
+    }
+#endif
+    Fail(err, notice);
   }
   const std::string service = VolumeServiceProblem();
   if (!service.empty()) Fail(err, "Hinweis: " + service);
@@ -509,12 +526,21 @@ int CopySlots(const Invocation& call, std::ostream& out, std::ostream& err) {
       // Only a target whose copies all stand loses its other slots.
       outcomes[slot] = notOnSource + Printable(target.shown) +
                        " nicht entfernt, da ein Slot nicht kopiert wurde";
-    } else if (const std::string why = RemoveSlot(target, status); !why.empty()) {
-      failed = true;
-      FailAt(err, target, QuotedFileName(target) + " konnte nicht entfernt werden!\n" + why);
-      outcomes[slot] = notOnSource + Printable(target.shown) + ": Entfernen fehlgeschlagen";
     } else {
-      outcomes[slot] = notOnSource + Printable(target.shown) + " entfernt";
+      std::string why;
+      switch (RemoveSlot(target, status, &why)) {
+        case Removal::Removed:
+          outcomes[slot] = notOnSource + Printable(target.shown) + " entfernt";
+          break;
+        case Removal::Gone:
+          outcomes[slot] = notOnSource + Printable(target.shown) + " gibt es auch nicht";
+          break;
+        case Removal::Failed:
+          failed = true;
+          FailAt(err, target, QuotedFileName(target) + " konnte nicht entfernt werden!\n" + why);
+          outcomes[slot] = notOnSource + Printable(target.shown) + ": Entfernen fehlgeschlagen";
+          break;
+      }
     }
   }
   for (const auto& [slot, line] : outcomes) out << line << '\n';

@@ -4,6 +4,9 @@
 #include <iostream>
 
 #include "platform/Drives.h"
+#ifndef _WIN32
+#include "platform/drives/DriveLetters.h"
+#endif
 #include "tools/slot/Arguments.h"
 #include "tools/slot/Commands.h"
 #include "tools/slot/Text.h"
@@ -18,7 +21,11 @@ int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ost
                 std::ostream& err) {
   try {
     // One look at the drives answers the whole run, so that its letters
-    // agree with one another.
+    // agree with one another and every file it opens, checks or removes is
+    // on the volume it found at that letter.
+#ifndef _WIN32
+    const platform::drives::DriveLookPin look;  // Windows gives its letters itself
+#endif
     const DriveSnapshotPin drives;
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {

@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Drives.h"
 #include "platform/File.h"
+#include "platform/drives/DriveLetters.h"
 #include "platform/drives/PathMapping.h"
 #include "tools/slot/Text.h"
 
@@ -104,9 +105,35 @@ std::string LayerPathOfFile(const fs::path& folder, std::string_view name) {
 #endif
 }
 
+#ifndef _WIN32
+// Why a stick nobody had mounted could not be mounted now.
+std::string MountRefusal(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "das System erlaubt es nicht ohne Rückfrage";
+    case ENODEV:
+    case ENOENT:
+      return "der Stick ist nicht mehr da";
+    default:
+      return "Fehler " + std::to_string(error);
+  }
+}
+
+// Where the run's letters could not be checked against the kept ones, why:
+// a letter alone may then name another stick than the window shows at it.
+std::string UnconfirmedLetters() {
+  const platform::drives::DriveTable* look = platform::drives::PinnedLook();
+  if (!look || !look->Report().lettersUnread) return {};
+  return look->Report().problem;
+}
+#endif
+
 // A drive as the window's drive box takes it: the letter counts, and what
 // follows it names nothing more, except a label after a space, which the
 // drive must carry, and (for show and check) the name of one slot file.
+// A drive that is there is mounted before anything is read or removed, so
+// that its slots are there or not, as on any drive.
 ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
   ResolvedTarget result;
   result.target.kind = TargetKind::Drive;
@@ -119,7 +146,20 @@ ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
     return result;
   }
   const std::string_view rest = text.substr(2);
-  if (!rest.empty() && rest.front() == ' ') {
+  const bool labelled = !rest.empty() && rest.front() == ' ';
+#ifndef _WIN32
+  // C: is the root's in every process, kept letters or not.
+  if (const std::string why = UnconfirmedLetters(); !labelled && root != "C:" && !why.empty()) {
+    result.error = "Laufwerk " + root +
+                   " wird nicht allein nach seinem Buchstaben genommen: " + Printable(why) +
+                   "\nOhne die gemerkten Buchstaben kann " + root +
+                   " hier ein anderer Stick sein als im Fenster. Bitte den Stick mit der "
+                   "Bezeichnung nennen, die das Fenster zeigt (\"" +
+                   root + " BEZEICHNUNG\"), oder mit seinem Ordner (ravik1-slot drives zeigt ihn).";
+    return result;
+  }
+#endif
+  if (labelled) {
     const std::string wanted(rest.substr(1));
     const std::string label = drives.QueryVolumeLabel(root.c_str());
     // In any case, as the window and Windows compare labels.
@@ -140,7 +180,20 @@ ResolvedTarget ResolveDrive(std::string_view text, bool allowFile) {
                    "\") oder einen Ordner.";
     return result;
   }
-  const std::string mountPoint = drives.QueryMountPoint(root.c_str());
+  std::string mountPoint = drives.QueryMountPoint(root.c_str());
+#ifndef _WIN32
+  if (mountPoint.empty()) {
+    int error = 0;
+    mountPoint = MountDriveVolume(root.c_str(), &error);
+    if (mountPoint.empty()) {
+      const std::string label = drives.QueryVolumeLabel(root.c_str());
+      result.error =
+          "Laufwerk " + root + (label.empty() ? "" : " (" + Printable(FromCodePage(label)) + ")") +
+          " ist nicht eingehängt und ließ sich nicht einhängen: " + MountRefusal(error) + ".";
+      return result;
+    }
+  }
+#endif
   for (int slot = 1; slot <= 3; ++slot) {
     if (only != 0 && slot != only) continue;
     SlotLocation location;
