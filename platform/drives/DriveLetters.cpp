@@ -115,7 +115,7 @@ std::string VolumeKey(const MountEntry& mount) {
 }  // namespace
 
 std::vector<Drive> ListDrives(const VolumeSource& volumes, LetterReport* report) {
-  const std::vector<MountEntry> mounts = VisibleMounts(ParseMountInfo(volumes.MountInfo()));
+  const std::vector<MountEntry> mounts = VisibleMounts(ParseMountInfo(MountInfoOf(volumes)));
   std::vector<Drive> drives;
   std::set<std::pair<unsigned, unsigned>> lettered;
 
@@ -243,6 +243,7 @@ struct LookPin {
   bool living = false;
   const VolumeSource* source = nullptr;  // whose look is kept
   std::optional<DriveTable> look = {};
+  std::optional<std::string> mountInfo = {};  // the reading the look came from
 };
 
 LookPin& Pin() {
@@ -259,10 +260,21 @@ DriveTable::DriveTable(const VolumeSource& volumes) {
     return;
   }
   m_drives = ListDrives(volumes, &m_report);
-  if (pin.living && !pin.look) {
+  if (pin.living && !pin.look && (pin.source == nullptr || pin.source == &volumes)) {
     pin.source = &volumes;
     pin.look = *this;
   }
+}
+
+std::string MountInfoOf(const VolumeSource& volumes) {
+  LookPin& pin = Pin();
+  if (!pin.living) return volumes.MountInfo();
+  if (pin.source != nullptr && pin.source != &volumes) return volumes.MountInfo();
+  if (!pin.mountInfo) {
+    pin.source = &volumes;
+    pin.mountInfo = volumes.MountInfo();
+  }
+  return *pin.mountInfo;
 }
 
 DriveLookPin::DriveLookPin() {

@@ -83,6 +83,11 @@ class DriveLookPin {
 // pin lives or no such look was taken under it yet.
 const DriveTable* PinnedLook(const VolumeSource* volumes = nullptr);
 
+// The mount table of volumes: the pinned look's reading while a pin lives,
+// so that a folder's mounts and the drives of a run come from one reading;
+// read afresh otherwise.
+std::string MountInfoOf(const VolumeSource& volumes);
+
 // The drive of a letter (either case); nullopt when it has none.
 std::optional<Drive> FindDrive(char letter, const VolumeSource& volumes);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "platform/drives/DriveLetters.h"
 #include "platform/drives/MountTable.h"
 #include "platform/drives/PathMapping.h"
 #include "platform/linux/SafeReplace.h"
@@ -149,7 +150,7 @@ OsError Map(const char* path, drives::MappedPath* mapped, LinkRefusal* refused) 
   // same mounts whether a drive's path or the folder's own names a file.
   const std::string folder = mapped->path.substr(0, mapped->path.find_last_of('/'));
   const std::vector<drives::MountEntry> mounts =
-      drives::VisibleMounts(drives::ParseMountInfo(CurrentVolumeSource().MountInfo()));
+      drives::VisibleMounts(drives::ParseMountInfo(drives::MountInfoOf(CurrentVolumeSource())));
   for (const drives::MountEntry& mount : mounts) {
     if (mount.mountPoint.size() > mapped->root.size() &&
         drives::IsPathWithin(folder, mount.mountPoint) &&
