@@ -391,10 +391,16 @@ class RadioAccessible final : public QAccessibleWidget {
     return state;
   }
   QStringList actionNames() const override {
-    return widget()->isEnabled() ? QStringList{toggleAction()} : QStringList{};
+    QStringList names = QAccessibleWidget::actionNames();
+    if (widget()->isEnabled()) names.prepend(toggleAction());
+    return names;
   }
   void doAction(const QString& action) override {
-    if (action == toggleAction() || action == pressAction()) Radio()->click();
+    if (action == toggleAction() || action == pressAction()) {
+      Radio()->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
   // Orca says a radio's group whenever the radio has a label and no
