@@ -25,6 +25,8 @@ struct ControlTemplate {
   int x, y, cx, cy;  // dialog units
   DWORD style;       // WS_GROUP, WS_TABSTOP and the kind's own style bits
   int imageId = 0;   // StaticBitmap only
+  // Read by assistive technology after the caption; nullptr for none.
+  const char* description = nullptr;
 };
 
 struct DialogTemplate {

@@ -54,6 +54,12 @@ constexpr ControlTemplate Edit(int id, int x, int y, int cx, int cy, DWORD style
   constexpr DWORD kEdit = ES_LEFT | WS_BORDER | ES_AUTOHSCROLL;
   return {id, ControlKind::Edit, "", x, y, cx, cy, kEdit | style, 0};
 }
+// What a screen reader reads besides the caption, where the caption alone
+// does not say what the control is for.
+constexpr ControlTemplate Described(ControlTemplate control, const char* description) {
+  control.description = description;
+  return control;
+}
 // An editable field over a sorted drop-down list.
 constexpr ControlTemplate ComboBox(int id, int x, int y, int cx, int cy, DWORD style = 0) {
   constexpr DWORD kCombo = CBS_DROPDOWN | CBS_SORT | WS_VSCROLL;

@@ -23,12 +23,13 @@ constexpr ControlTemplate kControls[] = {
     GroupBox("", 163, 65, 150, 75),
     StaticText("Wiedergabedatei :", 172, 76, 59, 8, G),
     Edit(IDC_PLAYFILE, 233, 74, 56, 13, T),
-    PushButton(IDC_NAME_HELP, "?", 293, 74, 14, 12, T),
+    Described(PushButton(IDC_NAME_HELP, "?", 293, 74, 14, 12, T),
+              "Regeln für den Namen der Wiedergabedatei"),
     StaticText("Anzahl der Wiedergaben :", 172, 91, 83, 8, G),
     RadioButton(IDC_REPEAT_ONCE, "1 mal", 183, 102, 33, 10, G | T),
     RadioButton(IDC_REPEAT_COUNT, "Wert (1 bis 254) :", 183, 114, 70, 10),
     // Between two radios of the repeat group: arrow keys pass over it.
-    Edit(IDC_REPEAT_VALUE, 253, 112, 21, 13, T),
+    Described(Edit(IDC_REPEAT_VALUE, 253, 112, 21, 13, T), "Ganze Zahl von 1 bis 254"),
     RadioButton(IDC_REPEAT_ENDLESS, "endlos (bis Abbruch mit Taste)", 183, 126, 111, 10),
 
     // Slot files on the stick

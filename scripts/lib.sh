@@ -33,6 +33,16 @@ ravik_install_packages() {
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The screen-reader test's own packages (Orca, a window manager, speech
+# output that makes no sound). Only CI installs them: scripts/test skips the
+# test where they are missing.
+RAVIK_SCREEN_READER_PACKAGES=(orca openbox speech-dispatcher speech-dispatcher-audio-plugins)
+
+ravik_install_screen_reader() {
+  local RAVIK_PACKAGES=("${RAVIK_SCREEN_READER_PACKAGES[@]}")
+  ravik_install_packages
+}
+
 # ravik_build PRESET: configure (once) and build with the CMake preset.
 ravik_build() {
   local preset=$1

@@ -97,6 +97,32 @@ class FieldWidthLimit final : public QValidator {
   const bool& m_typing;
 };
 
+// While it lives, no accessibility event of one object reaches assistive
+// technology; every other event goes on as before.
+class QuietAccessible {
+ public:
+  explicit QuietAccessible(QObject* object) {
+    s_quiet = object;
+    QAccessible::installUpdateHandler(&Filter);
+  }
+  ~QuietAccessible() {
+    QAccessible::installUpdateHandler(nullptr);
+    s_quiet = nullptr;
+  }
+  QuietAccessible(const QuietAccessible&) = delete;
+  QuietAccessible& operator=(const QuietAccessible&) = delete;
+
+ private:
+  static void Filter(QAccessibleEvent* event) {
+    if (event->object() == s_quiet) return;
+    // Qt's own delivery, which runs when no handler is installed.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(&Filter);
+  }
+  static inline QObject* s_quiet = nullptr;
+};
+
 // The list is refilled by the window before it opens. While it is open
 // the keyboard focus stays in the field, as with the dialog manager's
 // drop-down combo box: Up and Down choose the entry above or below and
@@ -136,6 +162,11 @@ class DropDownCombo final : public QComboBox {
   void Emptied() { m_list.Reset(); }
   void Inserted(int index) { m_list.Inserted(index, count()); }
   void showPopup() override {
+    // The window refills the list and the field before it opens; a screen
+    // reader would read each step of that (the field emptied, the text
+    // put back, a selection grown by a space) as if typed. It reads the
+    // open list instead, and the field when the focus comes back to it.
+    const QuietAccessible quiet(lineEdit());
     m_control.BeforeDropDown();
     // Opening the list keeps the field's text selected as the window's
     // handler left it.
@@ -323,9 +354,172 @@ class DropDownComboAccessible final : public QAccessibleWidget {
   QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
 };
 
-// Asked before Qt's own factory (the last installed is asked first).
+// The control that names a radio button's group or an edit: a screen
+// reader reads it as the LABELLED_BY relation (Orca names a radio's group
+// by it when the focus enters the group).
+const char* const kCaptionProperty = "ravikCaption";
+// Set on a radio button that got the focus from a radio of its own group.
+const char* const kEnteredWithinGroupProperty = "ravikEnteredWithinGroup";
+
+QWidget* CaptionOf(const QWidget* widget) {
+  return qobject_cast<QWidget*>(widget->property(kCaptionProperty).value<QObject*>());
+}
+
+using Relations = QList<QPair<QAccessibleInterface*, QAccessible::Relation>>;
+
+Relations WithCaption(const QWidget* widget, Relations relations, QAccessible::Relation match) {
+  QWidget* caption = CaptionOf(widget);
+  if (!caption || !(match & QAccessible::Label)) return relations;
+  QAccessibleInterface* label = QAccessible::queryAccessibleInterface(caption);
+  const bool known = std::any_of(relations.begin(), relations.end(),
+                                 [label](const auto& relation) { return relation.first == label; });
+  // First: a screen reader takes the first label as the group's name.
+  if (label && !known) relations.prepend({label, QAccessible::Label});
+  return relations;
+}
+
+// A radio button as Qt presents it, with its group's caption as its label.
+class RadioAccessible final : public QAccessibleWidget {
+ public:
+  explicit RadioAccessible(QRadioButton* radio)
+      : QAccessibleWidget(radio, QAccessible::RadioButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = Radio()->isChecked();
+    return state;
+  }
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (widget()->isEnabled()) names.prepend(toggleAction());
+    return names;
+  }
+  void doAction(const QString& action) override {
+    if (action == toggleAction() || action == pressAction()) {
+      Radio()->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  // Orca says a radio's group whenever the radio has a label and no
+  // MEMBER_OF relation names the radio it came from, which Qt's bridge
+  // cannot send. So the group's caption is the label only while the focus
+  // has not come from a radio of the same group: the group is said once,
+  // on entering it.
+  Relations relations(QAccessible::Relation match) const override {
+    if (widget()->hasFocus() && widget()->property(kEnteredWithinGroupProperty).toBool()) {
+      return QAccessibleWidget::relations(match);
+    }
+    return WithCaption(widget(), QAccessibleWidget::relations(match), match);
+  }
+
+ private:
+  QRadioButton* Radio() const { return static_cast<QRadioButton*>(widget()); }
+};
+
+// An edit as Qt presents it, but its text read in one run of attributes
+// over the whole text: Qt's own interface answers an empty run, and Orca
+// then drops the last character of what it reads.
+class EditAccessible final : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface {
+ public:
+  explicit EditAccessible(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::EditableTextInterface)
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return Edit()->text();
+    return QAccessibleWidget::text(kind);
+  }
+  void setText(QAccessible::Text kind, const QString& text) override {
+    if (kind == QAccessible::Value) Edit()->setText(text);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.editable = !Edit()->isReadOnly();
+    state.readOnly = Edit()->isReadOnly();
+    state.selectableText = true;
+    return state;
+  }
+  Relations relations(QAccessible::Relation match) const override {
+    return WithCaption(widget(), QAccessibleWidget::relations(match), match);
+  }
+
+  // QAccessibleTextInterface
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index == 0 && Edit()->hasSelectedText()) {
+      *start = Edit()->selectionStart();
+      *end = *start + static_cast<int>(Edit()->selectedText().size());
+    }
+  }
+  int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int index) override {
+    if (index == 0) Edit()->deselect();
+  }
+  void setSelection(int index, int start, int end) override {
+    if (index == 0) Edit()->setSelection(start, end - start);
+  }
+  int cursorPosition() const override { return Edit()->cursorPosition(); }
+  void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
+  QString text(int start, int end) const override { return Edit()->text().mid(start, end - start); }
+  int characterCount() const override { return static_cast<int>(Edit()->text().size()); }
+  QRect characterRect(int offset) const override {
+    // Measured from the start of the field (a text scrolled sideways is
+    // not accounted for): screen readers use it to show where they read.
+    const QString text = Edit()->text();
+    const QFontMetrics metrics = Edit()->fontMetrics();
+    const QRect field = Edit()->contentsRect().marginsRemoved(Edit()->textMargins());
+    const int x = field.left() + 2 + metrics.horizontalAdvance(text.left(offset));
+    const int width = offset < text.size() ? metrics.horizontalAdvance(text.at(offset)) : 1;
+    const QRect rect(x, field.center().y() - metrics.height() / 2, width, metrics.height());
+    return QRect(Edit()->mapToGlobal(rect.topLeft()), rect.size());
+  }
+  int offsetAtPoint(const QPoint& point) const override {
+    return Edit()->cursorPositionAt(Edit()->mapFromGlobal(point));
+  }
+  void scrollToSubstring(int start, int) override { Edit()->setCursorPosition(start); }
+  QString attributes(int offset, int* start, int* end) const override {
+    // One run over the whole text: an edit has one font and colour.
+    const int length = characterCount();
+    if (offset < 0 || offset > length) {
+      *start = *end = -1;
+      return {};
+    }
+    *start = 0;
+    *end = length;
+    return {};
+  }
+
+  // QAccessibleEditableTextInterface: as typing does, so the length limit
+  // and the window's notification apply.
+  void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+  void replaceText(int start, int end, const QString& text) override {
+    Edit()->setSelection(start, end - start);
+    Edit()->insert(text);
+  }
+
+ private:
+  QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
+};
+
+// Asked before Qt's own factory (the last installed is asked first). A
+// widget may be asked for while it is being constructed, before it is of
+// its final class: radios and edits are told by Qt's class, and every
+// radio button and edit of this program is one of the layer's.
 QAccessibleInterface* AccessibleFor(const QString&, QObject* object) {
   if (auto* combo = dynamic_cast<DropDownCombo*>(object)) return new DropDownComboAccessible(combo);
+  if (auto* radio = qobject_cast<QRadioButton*>(object)) return new RadioAccessible(radio);
+  if (auto* edit = qobject_cast<QLineEdit*>(object)) return new EditAccessible(edit);
   return nullptr;
 }
 
@@ -372,6 +566,8 @@ QtControl::QtControl(QtDialog& dialog, const ControlTemplate& control, int group
   m_width = dialog.DluToPixelsX(control.cx);
   m_height = dialog.DluToPixelsY(control.cy);
   QString accessibleName = WithoutAccessKeys(text);
+  static const bool accessible = (QAccessible::installFactory(&AccessibleFor), true);
+  (void)accessible;
 
   switch (control.kind) {
     case ControlKind::PushButton: {
@@ -445,8 +641,6 @@ QtControl::QtControl(QtDialog& dialog, const ControlTemplate& control, int group
       break;
     }
     case ControlKind::ComboBox: {
-      static const bool accessible = (QAccessible::installFactory(&AccessibleFor), true);
-      (void)accessible;
       auto* combo = new DropDownCombo(&dialog, dialog, *this);
       m_widget = combo;
       break;
@@ -459,6 +653,7 @@ QtControl::QtControl(QtDialog& dialog, const ControlTemplate& control, int group
     accessibleName = WithoutAccessKeys(QString::fromUtf8(previousLabel->text));
   }
   m_widget->setAccessibleName(accessibleName);
+  if (control.description) m_widget->setAccessibleDescription(FromUtf8(control.description));
   m_widget->setFont(dialog.DialogFont());
   if (control.kind == ControlKind::GroupBox || control.kind == ControlKind::StaticText ||
       control.kind == ControlKind::StaticBitmap) {
@@ -471,6 +666,29 @@ QtControl::QtControl(QtDialog& dialog, const ControlTemplate& control, int group
 }
 
 QtControl::~QtControl() = default;
+
+void QtControl::SetCaption(const QtControl& caption) {
+  m_widget->setProperty(kCaptionProperty, QVariant::fromValue<QObject*>(caption.Widget()));
+  if (m_template.kind == ControlKind::Edit || m_template.kind == ControlKind::ComboBox) {
+    m_widget->setAccessibleName(WithoutAccessKeys(QString::fromStdString(caption.Text())));
+  }
+}
+
+void QtControl::SelectTextQuietly() {
+  QLineEdit* field = qobject_cast<QLineEdit*>(m_widget);
+  if (auto* combo = qobject_cast<QComboBox*>(m_widget)) field = combo->lineEdit();
+  if (!field) return;
+  const QuietAccessible quiet(field);
+  field->selectAll();
+}
+
+void QtControl::SetEnteredWithinGroup(bool within) {
+  m_widget->setProperty(kEnteredWithinGroupProperty, within);
+}
+
+void QtControl::SetDescription(const QString& text) {
+  m_widget->setAccessibleDescription(text);
+}
 
 void QtControl::SetEnabled(bool enabled) {
   m_widget->setEnabled(enabled);

@@ -39,6 +39,15 @@ class QtControl final : public ControlPeer {
   void SetItemToolTip(int index, const std::string& utf8) override;
 
   QWidget* Widget() const { return m_widget; }
+  // What assistive technology reads besides the control's own caption: the
+  // control that names it (a radio's group, an edit) and a description.
+  void SetCaption(const QtControl& caption);
+  void SetDescription(const QString& text);
+  // Selects an edit's or a combo box's text without telling assistive
+  // technology, which reads the text with the focus that follows.
+  void SelectTextQuietly();
+  // A radio button got the focus from a radio of its own group.
+  void SetEnteredWithinGroup(bool within);
   int Id() const { return m_template.id; }
   int Group() const { return m_group; }
   // A radio button gains the tab stop when it is checked and loses it when

@@ -121,6 +121,51 @@ QtDialog::QtDialog(const DialogTemplate& dialog, MessageSink& sink, QWidget* own
     }
   }
   m_defaultButton = m_templateDefault;
+  CaptionControls();
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    QtControl* now = ControlOf(to);
+    if (!now || now->Kind() != ControlKind::RadioButton) return;
+    const QtControl* before = ControlOf(from);
+    now->SetEnteredWithinGroup(before && before != now &&
+                               before->Kind() == ControlKind::RadioButton &&
+                               before->Group() == now->Group());
+  });
+}
+
+// Names for assistive technology from the template's order, as the dialog
+// manager's neighbours give them: a radio button is named by the frame or
+// label in front of its group, an edit by the label or radio button right
+// in front of it; a caption with an asterisk is described by the footnote
+// that starts with one.
+void QtDialog::CaptionControls() {
+  const QtControl* caption = nullptr;  // the last frame title or label so far
+  const QtControl* groupCaption = nullptr;
+  const QtControl* previous = nullptr;
+  const QtControl* footnote = nullptr;
+  for (const auto& control : m_controls) {
+    const std::string text = control->Text();
+    if (control->Kind() == ControlKind::StaticText && text.rfind('*', 0) == 0) {
+      footnote = control.get();
+    }
+  }
+  for (const auto& control : m_controls) {
+    const ControlKind kind = control->Kind();
+    if (control->Template().style & WS_GROUP) groupCaption = caption;
+    if (kind == ControlKind::RadioButton && groupCaption) control->SetCaption(*groupCaption);
+    if ((kind == ControlKind::Edit || kind == ControlKind::ComboBox) && previous &&
+        (previous->Kind() == ControlKind::StaticText ||
+         previous->Kind() == ControlKind::RadioButton)) {
+      control->SetCaption(*previous);
+    }
+    const std::string text = control->Text();
+    if (footnote && control.get() != footnote && text.find('*') != std::string::npos) {
+      control->SetDescription(QString::fromStdString(footnote->Text()).simplified());
+    }
+    if ((kind == ControlKind::GroupBox && !text.empty()) || kind == ControlKind::StaticText) {
+      caption = control.get();
+    }
+    previous = control.get();
+  }
 }
 
 QtDialog::~QtDialog() {
@@ -302,10 +347,11 @@ bool QtDialog::MoveFocus(bool next) {
 }
 
 void QtDialog::FocusAsNextControl(QtControl& target, Qt::FocusReason reason) {
+  // The text of an edit or of a combo box's field is selected, before the
+  // focus comes: a screen reader reads the field with its text once, not
+  // again as a new selection.
+  target.SelectTextQuietly();
   target.Widget()->setFocus(reason);
-  // The text of an edit or of a combo box's field is selected.
-  if (auto* field = target.Widget()->findChild<QLineEdit*>()) field->selectAll();
-  if (auto* edit = qobject_cast<QLineEdit*>(target.Widget())) edit->selectAll();
   // A push button reached so becomes the default one; a control that is no
   // push button gives the default back to the dialog's own.
   m_defaultButton = target.Kind() == ControlKind::PushButton ? &target : m_templateDefault;

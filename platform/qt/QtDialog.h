@@ -76,6 +76,7 @@ class QtDialog final : public QDialog, public DialogPeer {
   std::vector<dialog::Item> Items() const;
   std::size_t SiblingIndex(const QtControl& control) const;
   std::vector<QtControl*> GroupOf(const QtControl& control) const;
+  void CaptionControls();
 
   MessageSink& m_sink;
   QFont m_font;

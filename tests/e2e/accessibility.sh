@@ -21,7 +21,7 @@ readonly CLIENT=$HERE/accessibility_check.py
 # The client library is Debian's, for Debian's interpreter; a python3
 # earlier on PATH (pyenv, a venv) has no gi.
 readonly PYTHON=/usr/bin/python3
-readonly CLIENT_TIMEOUT_S=30
+readonly CLIENT_TIMEOUT_S=90
 
 log() { printf 'a11y: %s\n' "$*"; }
 

@@ -34,7 +34,8 @@ PLAY = "Wiedergabe (Play) :"
 RECORD = "Aufnahme (Record)"
 DEVICE_BAUD = "Baudrate am Ravik 1 einstellen"
 PLAYFILE = "Wiedergabedatei :"
-REPEAT_VALUE = "Anzahl der Wiedergaben :"
+REPEAT = "Anzahl der Wiedergaben :"
+REPEAT_VALUE = "Wert (1 bis 254) :"  # the radio in front of it
 DRIVE = "USB-Stick-Laufwerk :"
 REPEAT_RADIOS = ("1 mal", "Wert (1 bis 254) :", "endlos (bis Abbruch mit Taste)")
 BAUD_RADIOS = ("300", "600", "1200", "2400", "4800", "9600", "14.400", "19.200",
@@ -42,9 +43,12 @@ BAUD_RADIOS = ("300", "600", "1200", "2400", "4800", "9600", "14.400", "19.200",
 
 # The window's direct children at start, in creation order: role, name,
 # enabled, checked (None: not a check control). Labels and frames carry
-# their captions too; the edits and the drive box the label before them.
+# their captions too; the edits and the drive box the label or radio
+# before them. Roles by their constants, not by the names a version of
+# at-spi gives them.
 PANEL, LABEL, PUSH, RADIO, CHECK, TEXT, COMBO = (
-    "panel", "label", "push button", "radio button", "check box", "text", "combo box")
+    Atspi.Role.PANEL, Atspi.Role.LABEL, Atspi.Role.PUSH_BUTTON, Atspi.Role.RADIO_BUTTON,
+    Atspi.Role.CHECK_BOX, Atspi.Role.TEXT, Atspi.Role.COMBO_BOX)
 ON, OFF = True, False
 
 
@@ -64,7 +68,7 @@ START = [
     (LABEL, PLAYFILE, ON, None),
     (TEXT, PLAYFILE, OFF, None),
     (PUSH, "?", ON, None),
-    (LABEL, REPEAT_VALUE, ON, None),
+    (LABEL, REPEAT, ON, None),
     (RADIO, REPEAT_RADIOS[0], OFF, True),
     (RADIO, REPEAT_RADIOS[1], OFF, False),
     (TEXT, REPEAT_VALUE, OFF, None),
@@ -85,6 +89,23 @@ START = [
     (PANEL, "Parität", ON, None),
     *radios(["keine (none)", "gerade (even)", "ungerade (odd)"], "keine (none)"),
     (LABEL, "* Außerhalb der MAX232-Spezifikation.\n  Im Test jedoch fehlerfrei.", ON, None),
+]
+
+# What a screen reader reads besides the names: each radio's group (its
+# first LABELLED_BY target) and the descriptions.
+RADIO_GROUPS = [
+    ("Betriebsmodus", [RECORD, PLAY]),
+    (REPEAT, list(REPEAT_RADIOS)),
+    ("Baudrate (bit/s)", list(BAUD_RADIOS)),
+    ("Start-Bit", ["1"]),
+    ("Daten-Bits", ["5", "6", "7", "8"]),
+    ("Stopp-Bit(s)", ["1", "2"]),
+    ("Parität", ["keine (none)", "gerade (even)", "ungerade (odd)"]),
+]
+DESCRIPTIONS = [
+    (PUSH, "?", "Regeln für den Namen der Wiedergabedatei"),
+    (TEXT, REPEAT_VALUE, "Ganze Zahl von 1 bis 254"),
+    (RADIO, "(230.400 *)", "* Außerhalb der MAX232-Spezifikation. Im Test jedoch fehlerfrei."),
 ]
 
 TALLY = Tally("a11y")
@@ -120,7 +141,7 @@ def find_application(pid):
 
 def find_dialog(app):
     for window in children(fresh(app)):
-        if window.get_role_name() == "dialog" and window.get_name() == TITLE:
+        if window.get_role() == Atspi.Role.DIALOG and window.get_name() == TITLE:
             return window
     return None
 
@@ -152,7 +173,7 @@ class Window:
         self.dialog = dialog
 
     def controls(self):
-        return [(c.get_role_name(), c.get_name(), c) for c in children(fresh(self.dialog))]
+        return [(c.get_role(), c.get_name(), c) for c in children(fresh(self.dialog))]
 
     def find(self, role, name, occurrence=0):
         matches = [c for r, n, c in self.controls() if r == role and n == name]
@@ -170,11 +191,11 @@ def expect_controls(window, expected):
         key = (role, name)
         occurrence = seen.get(key, 0)
         seen[key] = occurrence + 1
-        label = f"{role} '{name}'".replace("\n", "\\n") + (f" #{occurrence + 1}" if occurrence else "")
+        label = f"{role.value_nick} '{name}'".replace("\n", "\\n") + (f" #{occurrence + 1}" if occurrence else "")
         node = window.find(role, name, occurrence)
         if node is None:
             others = ", ".join(repr(n) for r, n, _ in controls if r == role) or "none"
-            check(False, f"{label}: not in the tree; names of the {role} controls: {others}")
+            check(False, f"{label}: not in the tree; names of the {role.value_nick} controls: {others}")
             continue
         have = states(node)
         faults = []
@@ -192,6 +213,30 @@ def expect_controls(window, expected):
           f"{len(expected)} controls expected, {len(controls)} in the tree")
 
 
+def first_label(node):
+    for relation in node.get_relation_set():
+        if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
+            return relation.get_target(0).get_name()
+    return None
+
+
+def expect_groups_and_descriptions(window):
+    # Names met twice ("1") are told apart by their order of creation.
+    expected = [(group, name) for group, members in RADIO_GROUPS for name in members]
+    seen = {}
+    for group, name in expected:
+        occurrence = seen.get(name, 0)
+        seen[name] = occurrence + 1
+        node = window.find(RADIO, name, occurrence)
+        label = node and first_label(node)
+        check(label == group, f"radio '{name}' is labelled by its group '{group}' (found: {label!r})")
+    for role, name, description in DESCRIPTIONS:
+        node = window.find(role, name)
+        found = node and node.get_description()
+        check(found == description, f"{role.value_nick} '{name}' described as {description!r}"
+              f" (found: {found!r})")
+
+
 def do_action(node, wanted):
     """Runs the node's first action whose name is one of wanted (any case)."""
     count = Atspi.Action.get_n_actions(node)
@@ -207,10 +252,10 @@ def act_and_expect(window, role, name, wanted, expectations, what):
     """One AT-SPI action, then each expectation (role, name, state, present)
     within 3 s."""
     node = window.find(role, name)
-    if not check(node is not None, f"{what}: {role} '{name}' found"):
+    if not check(node is not None, f"{what}: {role.value_nick} '{name}' found"):
         return
     done = do_action(node, wanted)
-    if not check(done.lower() in wanted, f"{what}: action '{done}' on {role} '{name}'"):
+    if not check(done.lower() in wanted, f"{what}: action '{done}' on {role.value_nick} '{name}'"):
         return
     pending = list(expectations)
 
@@ -224,8 +269,8 @@ def act_and_expect(window, role, name, wanted, expectations, what):
     for control, label, state, present in expectations:
         ok = (control, label, state, present) not in pending
         want = state if present else f"not {state}"
-        check(ok, f"{what}: {control} '{label}' is {want}" if ok
-              else f"{what}: {control} '{label}' should {'' if present else 'not '}be {state}"
+        check(ok, f"{what}: {control.value_nick} '{label}' is {want}" if ok
+              else f"{what}: {control.value_nick} '{label}' should {'' if present else 'not '}be {state}"
               " within 3 s")
 
 
@@ -251,7 +296,7 @@ def run(pid, out):
     desktop, app = found
     with open(os.path.join(out, "registry.pid"), "w") as registry:
         registry.write(f"{desktop.get_process_id()}\n")
-    check(app.get_role_name() == "application" and app.get_name() == "Ravik1",
+    check(app.get_role() == Atspi.Role.APPLICATION and app.get_name() == "Ravik1",
           f"the application: {describe(app)}")
 
     dialog = wait_for(10, lambda: find_dialog(app))
@@ -266,6 +311,7 @@ def run(pid, out):
 
     window = Window(dialog)
     expect_controls(window, START)
+    expect_groups_and_descriptions(window)
     check("focused" in (window.state_of(PUSH, "Beenden") or set()),
           "the focus starts on push button 'Beenden'")
 

@@ -61,13 +61,13 @@ def window_named(app, name):
 
 def control(dialog, role, name):
     for child in children(dialog):
-        if child.get_role_name() == role and child.get_name() == name:
+        if child.get_role() == role and child.get_name() == name:
             return child
     return None
 
 
 def press(dialog, name):
-    button = control(dialog, "push button", name)
+    button = control(dialog, Atspi.Role.PUSH_BUTTON, name)
     if button is None:
         return False
     for index in range(Atspi.Action.get_n_actions(button)):
@@ -88,7 +88,7 @@ def error_box_text(app):
     box = window_named(app, "Fehler")
     if box is None:
         return None
-    return " ".join(c.get_name() for c in children(box) if c.get_role_name() == "label")
+    return " ".join(c.get_name() for c in children(box) if c.get_role() == Atspi.Role.LABEL)
 
 
 def expect_file(app, path, data, what):
@@ -107,8 +107,8 @@ def run(pid, drive, stick, out):
     if not check(dialog is not None, f"a window titled '{TITLE}' (Wayland)"):
         return 1
 
-    combo = control(dialog, "combo box", "USB-Stick-Laufwerk :")
-    entry = next((c for c in children(combo) if c.get_role_name() == "text"), None) if combo else None
+    combo = control(dialog, Atspi.Role.COMBO_BOX, "USB-Stick-Laufwerk :")
+    entry = next((c for c in children(combo) if c.get_role() == Atspi.Role.TEXT), None) if combo else None
     if not check(entry is not None, "the drive box and its text"):
         return 1
     Atspi.EditableText.set_text_contents(entry, drive)
