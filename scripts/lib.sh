@@ -1,5 +1,7 @@
 # Shared by scripts/run and scripts/test: the Debian packages the build,
 # the program and the tests need, and one way to install the missing ones.
+# The names are those of Debian 12 and of Debian 13 alike
+# (scripts/test-debian13 installs them in a fresh Debian 13 root).
 # shellcheck shell=bash
 
 RAVIK_PACKAGES=(

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Proves the Debian package on a fresh Debian 12 system: ROOT, made by
-# `debootstrap --variant=minbase bookworm` (this run changes it), entered
+# Proves the Debian package on a fresh Debian system: ROOT, made by
+# `debootstrap --variant=minbase SUITE` (this run changes it), entered
 # with chroot inside a mount namespace of this script's own, so that no
 # mount outlives it.
 #   1. `apt-get install --no-install-recommends ./DEB` pulls what the package
@@ -10,18 +10,20 @@
 #      build's drive helper DRIVE_OF_MOUNT)
 #   3. the menu entry's Exec line starts the program: OUT/installed.png
 #   4. `apt-get purge` leaves no file or folder of the package behind
+# SUITE is the Debian release of ROOT: bookworm (12, the default) or trixie
+# (13), where the package built on 12 must install and run as well.
 # Run as root. Logs go to OUT.
-#   deb-root.sh ROOT DEB DRIVE_OF_MOUNT OUT
+#   deb-root.sh ROOT DEB DRIVE_OF_MOUNT OUT [SUITE]
 set -euo pipefail
 
 if [[ ${1-} != --inside ]]; then
-  (($# == 4)) || { echo "usage: $0 ROOT DEB DRIVE_OF_MOUNT OUT" >&2; exit 2; }
+  (($# == 4 || $# == 5)) || { echo "usage: $0 ROOT DEB DRIVE_OF_MOUNT OUT [SUITE]" >&2; exit 2; }
   ((EUID == 0)) || { echo "deb-root.sh: needs root (chroot, mounts)" >&2; exit 1; }
   exec unshare -m --propagation private bash "$0" --inside \
-    "$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")" "$(realpath -m "$4")"
+    "$(realpath "$1")" "$(realpath "$2")" "$(realpath "$3")" "$(realpath -m "$4")" "${5:-bookworm}"
 fi
 shift
-root=$1 deb=$2 helper=$3 out=$4
+root=$1 deb=$2 helper=$3 out=$4 suite=$5
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 
@@ -39,18 +41,22 @@ mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-# The suites a Debian 12 system gets its updates from.
+# The suites a Debian system of that release gets its updates from.
 mirror=$(awk '$1 == "deb" { print $2; exit }' "$root/etc/apt/sources.list")
 cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb ${mirror%/debian}/debian-security bookworm-security main
+deb $mirror $suite main
+deb $mirror $suite-updates main
+deb ${mirror%/debian}/debian-security $suite-security main
 SOURCES
+# No service starts while packages install.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod +x "$root/usr/sbin/policy-rc.d"
+grep -q "($suite)" "$root/etc/os-release" || fail "ROOT is not Debian $suite: $(grep PRETTY "$root/etc/os-release")"
 work=$root/tmp/ravik-install
 rm -rf "$work" && mkdir -p "$work"
 cp "$deb" "$work/"
 
-step "installing $(basename "$deb") with the dependencies it declares"
+step "installing $(basename "$deb") on $(sed -n 's/^PRETTY_NAME="\(.*\)"/\1/p' "$root/etc/os-release") with the dependencies it declares"
 in_root apt-get update -qq
 in_root dpkg-query -W -f='${Package}\n' | sort >"$out/packages-before.txt"
 # Which of the package's paths the system had before, so that the purge
