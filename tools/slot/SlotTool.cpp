@@ -17,19 +17,29 @@ int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::os
 int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                 std::ostream& err) {
   try {
-    // One look at the drives answers the whole run, so that its letters
-    // agree with one another.
-    const DriveSnapshotPin drives;
     const ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
       err << kMessagePrefix << parsed.error << "\nHilfe: ravik1-slot --help\n";
       return kExitUsage;
     }
     const Invocation& call = parsed.invocation;
+    // The help and the version need no drive: no look at the mounts, the
+    // bus or the letter memory.
+    if (call.command == Command::Help) {
+      out << HelpText();
+      return kExitSuccess;
+    }
+    if (call.command == Command::Version) {
+      out << VersionText();
+      return kExitSuccess;
+    }
+    // One look at the drives answers the whole run, so that its letters
+    // agree with one another.
+    const DriveSnapshotPin drives;
     switch (call.command) {
       case Command::Help:
-        out << HelpText();
-        return kExitSuccess;
+      case Command::Version:
+        break;  // answered above
       case Command::Drives:
         return ListDrives(out, err);
       case Command::Show:
