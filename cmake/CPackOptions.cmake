@@ -7,6 +7,7 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
   # Also the name of the folder the zip unpacks to.
   set(CPACK_PACKAGE_FILE_NAME "Ravik1-${CPACK_PACKAGE_VERSION}")
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/StagingModes.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ZipOrder.cmake)
 elseif(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebStaging.cmake
                               ${CMAKE_CURRENT_LIST_DIR}/StagingModes.cmake)
