@@ -7,12 +7,12 @@
 #     newest release
 #   versions.sh packages VERSION DEB SETUP ZIP
 #     the packages' names, the .deb's Version field and what it installs (as
-#     above, ravik1-slot's version text), the installer's version
-#     information, and in the zip the programs' version information, the
-#     version text of ravik1-slot.exe and the read-me
+#     above, with its ravik1-slot run here), the installer's version
+#     information, and in the zip Ravik1.exe's version information and the
+#     read-me (ravik1-slot.exe runs in the Windows build's test)
 #   versions.sh windows VERSION SLOT_EXE PROGRAM_EXE
 #     `ravik1-slot.exe --version` under Wine, and the version information of
-#     both programs
+#     Ravik1.exe
 set -euo pipefail
 fail() { printf 'versions: FAIL - %s\n' "$*" >&2; exit 1; }
 # equal WHAT FOUND: FOUND must be the version.
@@ -58,22 +58,18 @@ case $mode in
     gzip -dc "$tmp/deb/usr/share/doc/ravik1/changelog.gz" >"$tmp/changelog"
     equal "the .deb's changelog" "$(changelog_version "$tmp/changelog")"
     equal "the .deb's AppStream data" "$(newest_release "$tmp/deb/usr/share/metainfo/de.vendra.ravik1.metainfo.xml")"
-    grep -aqF "ravik1-slot $version" "$tmp/deb/usr/bin/ravik1-slot" ||
-      fail "the .deb's ravik1-slot has no version text 'ravik1-slot $version'"
-    echo "versions: the .deb's ravik1-slot carries 'ravik1-slot $version'"
+    out=$("$tmp/deb/usr/bin/ravik1-slot" --version) || fail "the .deb's ravik1-slot --version ended with status $?"
+    [[ $out == "ravik1-slot $version" ]] || fail "the .deb's ravik1-slot --version printed '$out'"
+    echo "versions: the .deb's ravik1-slot --version: $out"
     # The installer's own version information (VIAddVersionKey).
     has_utf16 "$setup" "$version" || fail "the installer's version information does not say $version"
     echo "versions: the installer's version information: $version"
     unzip -q "$zip" -d "$tmp/zip"
     top=$tmp/zip/Ravik1-$version
-    for program in Ravik1.exe ravik1-slot.exe; do
-      has_utf16 "$top/$program" "$(commas)" || fail "the zip's $program has no FileVersion $(commas)"
-    done
-    echo "versions: the zip's programs' version information: $(commas)"
-    grep -aqF "ravik1-slot $version" "$top/ravik1-slot.exe" ||
-      fail "the zip's ravik1-slot.exe has no version text 'ravik1-slot $version'"
+    has_utf16 "$top/Ravik1.exe" "$(commas)" || fail "the zip's Ravik1.exe has no FileVersion $(commas)"
+    echo "versions: the zip's Ravik1.exe, version information: $(commas)"
     grep -q "^Version $version"$'\r'"\$" "$top/LIESMICH.txt" || fail "the zip's LIESMICH.txt names no Version $version"
-    echo "versions: the zip's ravik1-slot.exe and LIESMICH.txt: $version"
+    echo "versions: the zip's LIESMICH.txt: Version $version"
     ;;
   windows)
     (($# == 4)) || { echo "usage: $0 windows VERSION SLOT_EXE PROGRAM_EXE" >&2; exit 2; }
@@ -81,10 +77,8 @@ case $mode in
     out=$(wine "$slot" --version | tr -d '\r') || fail "ravik1-slot.exe --version ended with status $?"
     [[ $out == "ravik1-slot $version" ]] || fail "ravik1-slot.exe --version printed '$out'"
     echo "versions: ravik1-slot.exe --version: $out"
-    for exe in "$slot" "$program"; do
-      has_utf16 "$exe" "$(commas)" || fail "$(basename "$exe") has no FileVersion $(commas)"
-    done
-    echo "versions: the programs' version information: $(commas)"
+    has_utf16 "$program" "$(commas)" || fail "$(basename "$program") has no FileVersion $(commas)"
+    echo "versions: $(basename "$program"), version information: $(commas)"
     ;;
   *) echo "usage: see $0" >&2; exit 2 ;;
 esac

@@ -146,13 +146,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   }
   const std::string& first = args.front();
   if (first == "--help" || first == "-h" || first == "help" || first == "hilfe") return parsed;
-  if (first == "--version") {
-    call.command = Command::Version;
-    return parsed;
-  }
   const auto* info = std::find_if(kCommands.begin(), kCommands.end(),
                                   [&](const CommandInfo& c) { return c.name == first; });
   if (info == kCommands.end()) {
+    if (first == "--version") {
+      call.command = Command::Version;
+      return parsed;
+    }
     parsed.error = "Unbekannter Befehl " + Quoted(first) + ".";
     return parsed;
   }
