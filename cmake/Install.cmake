@@ -19,6 +19,9 @@ elseif(WIN32)
   # and what `cmake --install` gives) and the folder the installer made,
   # which cmake/WindowsSetupStaging.cmake swaps in. Windows line ends, so
   # that every editor shows their lines.
+  # The changes come in as lines of their own, which the line-end style
+  # below leaves as they are.
+  string(REPLACE "\n" "\r\n" RAVIK_CHANGES "${RAVIK_CHANGES}")
   foreach(readme zip setup)
     configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/LIESMICH-${readme}.txt
                    ${CMAKE_BINARY_DIR}/packaging/LIESMICH-${readme}.txt @ONLY NEWLINE_STYLE CRLF)
