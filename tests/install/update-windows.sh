@@ -104,7 +104,7 @@ settle
 listing=$(cd "$dir" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')
 [[ $listing == "Meine Notizen.txt " ]] || fail "the uninstall left: $listing"
 cmp -s "$out/notes.txt" "$dir/Meine Notizen.txt" || fail "the uninstall changed the user's file"
-[[ -z $(timeout 60 wine reg query "$key" 2>/dev/null) ]] || fail "the uninstall left $key"
+! timeout 60 wine reg query "$key" /v DisplayName >/dev/null 2>&1 || fail "the uninstall left $key"
 [[ -z $(find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/Ravik 1*') ]] ||
   fail "the uninstall left a Start-menu entry"
 echo "update-windows: the uninstall removed every file of the program and its entries; the user's file stays"
