@@ -113,6 +113,8 @@ in_root ravik1-slot drives >"$out/drives-new.txt" 2>&1 || true
 grep -q "^$letter.*/media/STICK" "$out/drives-new.txt" ||
   fail "after the update /media/STICK is not $letter: $(cat "$out/drives-new.txt")"
 echo "update-deb: the letter memory is unchanged, /media/STICK is still $letter"
+# What the purge must leave as it is (the run above may have noted the stick again).
+cp "$letters" "$out/letters-before-purge"
 umount "$root/media/STICK"
 rmdir "$root/media/STICK"
 
@@ -132,5 +134,5 @@ for path in "$root"/var/lib/dpkg/info/ravik1.*; do
   [[ -e $path ]] && left+=("${path#"$root"}")
 done
 ((${#left[@]} == 0)) || fail "the purge left behind: ${left[*]}"
-cmp -s "$out/letters-before" "$letters" || fail "the purge changed the user's letter memory"
+cmp -s "$out/letters-before-purge" "$letters" || fail "the purge changed the user's letter memory"
 echo "update-deb: the purge removed every path of both versions; the user's letter memory stays"
