@@ -3,18 +3,17 @@
 // as C++.
 #pragma once
 
+// The numbers, made from the project's version (cmake/Version.cmake).
+#include "res/Version.h"
+
 // FILEVERSION and PRODUCTVERSION statements take the four numbers as a list.
-#define RAVIK_VERSION_MAJOR 1
-#define RAVIK_VERSION_MINOR 0
-#define RAVIK_VERSION_PATCH 0
-#define RAVIK_VERSION_BUILD 0
 #define RAVIK_FILEVERSION \
   RAVIK_VERSION_MAJOR, RAVIK_VERSION_MINOR, RAVIK_VERSION_PATCH, RAVIK_VERSION_BUILD
 #define RAVIK_PRODUCTVERSION RAVIK_FILEVERSION
 
 // The string fields write the version with commas, as the numbers above.
-#define RAVIK_FILEVERSION_STR "1, 0, 0, 0"
-#define RAVIK_PRODUCTVERSION_STR "1, 0, 0, 0"
+#define RAVIK_FILEVERSION_STR RAVIK_VERSION_COMMAS
+#define RAVIK_PRODUCTVERSION_STR RAVIK_VERSION_COMMAS
 
 #define RAVIK_FILE_DESCRIPTION "Anwendung Ravik 1"
 #define RAVIK_PRODUCT_NAME "Anwendung Ravik 1"

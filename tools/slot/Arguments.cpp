@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/CodeTables.h"
+#include "res/VersionInfo.h"
 #include "tools/slot/PlayFileName.h"
 #include "tools/slot/Text.h"
 
@@ -148,6 +149,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args) {
   const auto* info = std::find_if(kCommands.begin(), kCommands.end(),
                                   [&](const CommandInfo& c) { return c.name == first; });
   if (info == kCommands.end()) {
+    if (first == "--version") {
+      call.command = Command::Version;
+      return parsed;
+    }
     parsed.error = "Unbekannter Befehl " + Quoted(first) + ".";
     return parsed;
   }
@@ -276,6 +281,10 @@ Befehle:
 Rückgabewert: 0 in Ordnung, 1 ein Slot ließ sich nicht lesen, schreiben oder
 prüfen, 2 falscher Aufruf.
 )";
+}
+
+std::string VersionText() {
+  return "ravik1-slot " RAVIK_VERSION_STRING "\n";
 }
 
 }  // namespace slot

@@ -10,7 +10,7 @@
 
 namespace slot {
 
-enum class Command { Help, Drives, Show, Write, Copy, Check };
+enum class Command { Help, Version, Drives, Show, Write, Copy, Check };
 
 struct Invocation {
   Command command = Command::Help;
@@ -34,5 +34,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 // What --help prints: every command with an example.
 std::string HelpText();
+
+// What --version prints: the name and the version on one line.
+std::string VersionText();
 
 }  // namespace slot

@@ -20,6 +20,22 @@ int RunSlotTool(const std::vector<std::string>& args, std::ostream& out, std::os
 int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                 std::ostream& err) {
   try {
+    const ParsedArguments parsed = ParseArguments(args);
+    if (!parsed.error.empty()) {
+      err << kMessagePrefix << parsed.error << "\nHilfe: ravik1-slot --help\n";
+      return kExitUsage;
+    }
+    const Invocation& call = parsed.invocation;
+    // The help and the version need no drive: no look at the mounts, the
+    // bus or the letter memory.
+    if (call.command == Command::Help) {
+      out << HelpText();
+      return kExitSuccess;
+    }
+    if (call.command == Command::Version) {
+      out << VersionText();
+      return kExitSuccess;
+    }
     // One look at the drives answers the whole run, so that its letters
     // agree with one another and every file it opens, checks or removes is
     // on the volume it found at that letter.
@@ -27,16 +43,10 @@ int RunSlotTool(const std::vector<std::string>& args, std::istream& in, std::ost
     const platform::drives::DriveLookPin look;  // Windows gives its letters itself
 #endif
     const DriveSnapshotPin drives;
-    const ParsedArguments parsed = ParseArguments(args);
-    if (!parsed.error.empty()) {
-      err << kMessagePrefix << parsed.error << "\nHilfe: ravik1-slot --help\n";
-      return kExitUsage;
-    }
-    const Invocation& call = parsed.invocation;
     switch (call.command) {
       case Command::Help:
-        out << HelpText();
-        return kExitSuccess;
+      case Command::Version:
+        break;  // answered above
       case Command::Drives:
         return ListDrives(out, err);
       case Command::Show:
