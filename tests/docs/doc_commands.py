@@ -54,6 +54,12 @@ SKIP = {
     "apt-get purge ravik1": "deb-root.sh purges the package",
     # install.tree runs it into a folder and checks every file.
     "cmake --install": "the install.tree test",
+    # The update proof installs the next package over this one.
+    "apt-get install ./": "tests/install/update-deb.sh from scripts/package",
+    # .ci/run installs Orca (ravik_install_screen_reader); the CTest test
+    # orca.screen_reader runs the script.
+    "apt-get install --no-install-recommends orca": "ravik_install_screen_reader in .ci/run",
+    "bash tests/orca/screen-reader.sh": "the orca.screen_reader test",
 }
 
 # Scripts shown in the documents that .ci/run does not start itself, and
@@ -63,6 +69,9 @@ SCRIPTS_ELSEWHERE = {
     "scripts/bench": "prints figures only; no test may time the product",
     "scripts/doc-figures": "writes docs/generated/tests.md; this test checks what it wrote",
     "scripts/xvfb-shot": "scripts/run and the package proofs start the program through it",
+    "scripts/check-reproducible": "scripts/package --twice, a stage of .ci/run",
+    "scripts/compare-packages": "scripts/check-reproducible, from scripts/package --twice",
+    "scripts/release": "run at a release; what it packs is built and proved by scripts/package",
 }
 
 COMMAND_START = re.compile(r"^(?:[A-Z_]+=\S+\s+)*(scripts/[\w.-]+|ctest|ravik1-slot|man|cmake|sudo|apt-get)\b")

@@ -278,6 +278,9 @@ Befehle:
       Wurzelordner liegt und einen 8.3-Namen hat.
       Beispiel: ravik1-slot check ~/Downloads/Config2.ini
 
+  --version
+      Name und Version von ravik1-slot.
+
 Rückgabewert: 0 in Ordnung, 1 ein Slot ließ sich nicht lesen, schreiben oder
 prüfen, 2 falscher Aufruf.
 )";
