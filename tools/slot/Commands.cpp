@@ -391,7 +391,8 @@ int ListDrives(std::ostream& out, std::ostream& err) {
   const std::string problem = drives.LetterMemoryProblem();
   if (!problem.empty()) {
     std::string notice = std::string("Hinweis: Diese Laufwerksbuchstaben gelten nur für diesen ") +
-                         "Aufruf und können von denen des Fensters abweichen.\n" + Printable(problem);
+                         "Aufruf und können von denen des Fensters abweichen.\n" +
+                         Printable(problem);
 #ifndef _WIN32
     if (const platform::drives::DriveTable* look = platform::drives::PinnedLook();
         look && look->Report().lettersUnread) {
