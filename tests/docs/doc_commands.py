@@ -211,7 +211,15 @@ class Checker:
 
     def manual(self, where, command):
         page = command.split()[1]
-        if not glob.glob(os.path.join(self.root, "**", page + ".[1-8]"), recursive=True):
+        # The sources only: build folders hold Wine prefixes and Debian roots
+        # (with /proc mounted), far too deep to walk.
+        found = False
+        for folder, subfolders, files in os.walk(self.root):
+            subfolders[:] = [d for d in subfolders if not d.startswith(("build", "."))]
+            if any(re.fullmatch(re.escape(page) + r"\.[1-8]", name) for name in files):
+                found = True
+                break
+        if not found:
             self.finding(where, f"`{command}`: no manual page {page} in the tree")
         else:
             self.ran["man"] += 1

@@ -13,7 +13,9 @@
 set -u -o pipefail
 
 tests_dir=$(cd "$(dirname "$0")/.." && pwd)
-export LSAN_OPTIONS="suppressions=$tests_dir/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The full unwinder: a leak of Mesa's driver, unloaded at the end, is named
+# by the frames above it only.
+export LSAN_OPTIONS="suppressions=$tests_dir/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 HERE=$(cd "$(dirname "$0")" && pwd) || exit 1
 readonly HERE
