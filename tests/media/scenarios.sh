@@ -334,22 +334,23 @@ scenario_links() {
   pull links
 }
 
-# A FAT stick holding what a killed save of an earlier version left: its
-# temporary file under the short name FAT gave it when the long one was
-# lost. The next save removes it; a file of the person's with a like name
-# stays.
+# A FAT stick holding what a killed save of an earlier version may have
+# left: a file under the short name FAT gives a temporary file, its long
+# name lost. Nothing proves it was a save's, and a person may name a file
+# so: the next save leaves it, and a file of the person's with a like name.
 scenario_leftover() {
   local image=$WORK/vfat-leftover.img tag="vfat leftover"
   local point=/media/root/LOGGER
   make_stick vfat LOGGER "$image" "CONFIG1.INI=$OTHER_HEX" "RAVIK1~1=$PLAY_HEX" \
     "RAVIK1~2.TXT=$PLAY_HEX" || return 1
   plug leftover "$image"
-  check "$tag: a save removes the short-named leftover" "" \
+  check "$tag: a save beside the short-named file" "" \
     "plug_mount LOGGER vfat root >/dev/null && \"\$REPO/build/bin/ravik1-slot\" write $point --slot 1"
   local listing
   listing=$(guest "look $point")
   check "$tag: stick afterwards" "" \
     "$(declare -f expect_listing); expect_listing '$listing' 'config1.ini $DEFAULTS_HEX
+ravik1~1 $PLAY_HEX
 ravik1~2.txt $PLAY_HEX'"
   pull leftover
 }
