@@ -11,4 +11,5 @@ elseif(CPACK_GENERATOR STREQUAL "ZIP")
 elseif(CPACK_GENERATOR STREQUAL "DEB")
   set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebStaging.cmake
                               ${CMAKE_CURRENT_LIST_DIR}/StagingModes.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebInstalledSize.cmake)
 endif()

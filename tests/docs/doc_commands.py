@@ -69,7 +69,7 @@ SCRIPTS_ELSEWHERE = {
     "scripts/bench": "prints figures only; no test may time the product",
     "scripts/doc-figures": "writes docs/generated/tests.md; this test checks what it wrote",
     "scripts/xvfb-shot": "scripts/run and the package proofs start the program through it",
-    "scripts/check-reproducible": "scripts/package --twice, run by hand before a release",
+    "scripts/check-reproducible": "scripts/package --twice, a stage of .ci/run",
     "scripts/compare-packages": "scripts/check-reproducible, from scripts/package --twice",
     "scripts/release": "run at a release; what it packs is built and proved by scripts/package",
 }
