@@ -102,7 +102,8 @@ in_root bash -c 'cd && exec bash /tmp/ravik-install/xvfb-shot /tmp/ravik-install
 cp "$work/installed.png" "$out/installed.png"
 
 step "purging the package"
-in_root dpkg -L ravik1 >"$out/installed-paths.txt"
+# dpkg lists the package's top folder as "/.", which is the root's own.
+in_root dpkg -L ravik1 | grep -vx '/\.' >"$out/installed-paths.txt"
 in_root apt-get purge -y ravik1 >"$out/apt-purge.log" 2>&1 || { cat "$out/apt-purge.log"; fail "apt-get purge"; }
 if in_root dpkg-query -W -f='${Status}\n' ravik1 2>/dev/null | grep -qv 'not-installed'; then
   fail "dpkg still knows ravik1: $(in_root dpkg-query -W -f='${Status}' ravik1)"
