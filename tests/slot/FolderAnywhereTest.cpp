@@ -4,7 +4,7 @@
 #include <sys/mount.h>
 #endif
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "tests/slot/SlotToolFixture.h"
 #ifndef _WIN32
@@ -15,8 +15,6 @@ namespace slottest {
 namespace {
 
 #ifndef _WIN32
-using ::testing::HasSubstr;
-
 // Writes, shows and copies with --exact in folder, as a person would; 0
 // when each did what it says, else the step that failed.
 int UseFolder(const fs::path& folder, const fs::path& source) {

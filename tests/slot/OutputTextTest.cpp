@@ -16,7 +16,6 @@ namespace slottest {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 using systest::Utf8;
 
