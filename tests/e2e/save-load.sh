@@ -11,10 +11,6 @@
 # go. Exit status: 0 passed, 1 failed, 77 skipped (no namespace, no tools).
 set -u -o pipefail
 
-# A build with the leak checker must not fail on leaks that are not ours.
-tests_dir=$(cd "$(dirname "$0")/.." && pwd)
-export LSAN_OPTIONS="suppressions=$tests_dir/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 readonly TITLE='Serial to USB-Stick Datalogger - Ravik 1$'
 readonly STICK=/mnt/stick
 readonly INNER_TIMEOUT_S=40
@@ -29,6 +25,7 @@ log() { printf 'e2e: %s\n' "$*"; }
 
 # shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+use_lsan_suppressions
 
 # The bytes of a file as lower-case hex pairs separated by single spaces.
 hex_of() { od -An -v -tx1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
@@ -263,16 +260,8 @@ outer_cleanup() {
   fi
 }
 
-skip() {
-  log "SKIP - $*"
-  exit 77
-}
-
 main() {
-  if (($# != 3)); then
-    echo "usage: $0 RAVIK1 DRIVE_OF_MOUNT OUT_DIR" >&2
-    exit 2
-  fi
+  expect_args 3 "RAVIK1 DRIVE_OF_MOUNT OUT_DIR" "$@"
   local ravik drive_of_mount
   ravik=$(realpath "$1") && drive_of_mount=$(realpath "$2") || exit 1
   out=$(realpath -m "$3")/save-load
@@ -301,17 +290,7 @@ main() {
   trap outer_cleanup EXIT
   trap 'exit 143' TERM INT HUP
 
-  # -displayfd: the server picks a free display and writes its number once
-  # it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-    3>"$out/display" >"$out/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  if ! wait_until 10 test -s "$out/display"; then
-    log "FAIL - Xvfb did not start; its output:"
-    sed 's/^/  | /' "$out/xvfb.log"
-    exit 1
-  fi
-  display=:$(head -n 1 "$out/display")
+  start_xvfb || exit 1
   log "Xvfb on display $display (pid $xvfb_pid)"
 
   export out display
@@ -323,10 +302,7 @@ main() {
 
   local passed failed
   tally "$rc" "$INNER_TIMEOUT_S" "the namespace"
-  local took=$(($(now_ms) - started))
-  log "took $((took / 1000)).$(printf '%03d' $((took % 1000))) s; logs in $out"
-  log "save-load: $passed passed, $failed failed"
-  ((failed == 0 && rc == 0))
+  finish "$rc" "$started" "logs in $out" save-load
 }
 
 if [[ ${1-} == --inside ]]; then

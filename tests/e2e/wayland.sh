@@ -12,15 +12,9 @@
 # Qt Wayland plugin or AT-SPI client).
 set -u -o pipefail
 
-tests_dir=$(cd "$(dirname "$0")/.." && pwd)
-# The full unwinder: a leak of Mesa's driver, unloaded at the end, is named
-# by the frames above it only.
-export LSAN_OPTIONS="suppressions=$tests_dir/lsan.supp:fast_unwind_on_malloc=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 HERE=$(cd "$(dirname "$0")" && pwd) || exit 1
 readonly HERE
 readonly CLIENT=$HERE/wayland_check.py
-readonly PYTHON=/usr/bin/python3
 readonly STICK=/mnt/stick
 readonly INNER_TIMEOUT_S=50
 
@@ -28,11 +22,9 @@ log() { printf 'wayland: %s\n' "$*"; }
 
 # shellcheck source=common.sh
 source "$HERE/common.sh"
-
-skip() {
-  log "SKIP - $*"
-  exit 77
-}
+# The full unwinder: a leak of Mesa's driver, unloaded at the end, is named
+# by the frames above it only.
+use_lsan_suppressions fast_unwind_on_malloc=0
 
 weston_pid=
 bus_pid=
@@ -50,8 +42,9 @@ inside() {
   local ravik=$1 drive_of_mount=$2
   trap inner_cleanup EXIT
   trap 'exit 143' TERM INT HUP
-  unset DISPLAY WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER NO_AT_BRIDGE
-  export XDG_RUNTIME_DIR=$out/runtime HOME=$out/home XDG_STATE_HOME=$out/state
+  private_session
+  unset DISPLAY
+  export XDG_STATE_HOME=$out/state
 
   if ! mount -t tmpfs -o mode=0755 wl-mnt /mnt || ! mkdir "$STICK" ||
     ! mount -t tmpfs -o size=1m,mode=0755 wl-stick "$STICK"; then
@@ -77,13 +70,8 @@ inside() {
   fi
   export WAYLAND_DISPLAY=wayland-ravik
 
-  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$out/session-bus" >"$out/dbus.log" 2>&1 &
-  bus_pid=$!
-  wait_until 5 test -s "$out/session-bus" || { log "FAIL - no session bus"; echo "0 1" >"$out/result"; return 1; }
-  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$out/session-bus")
-  export DBUS_SESSION_BUS_ADDRESS
-  "$launcher" --launch-immediately >"$out/at-spi-bus.log" 2>&1 &
-  launcher_pid=$!
+  start_session_bus || { echo "0 1" >"$out/result"; return 1; }
+  start_atspi_bus
 
   # The working directory is the /mnt tmpfs, so a drive-less path would
   # write there, not onto the stick.
@@ -97,20 +85,7 @@ inside() {
   ((rc == 77)) && return 77
   local passed failed
   read -r passed failed <"$out/result" 2>/dev/null || { passed=0 failed=1; }
-  if [[ -e $out/beenden-pressed ]]; then
-    if wait_until 5 gone "$ravik_pid"; then
-      local status=0
-      wait "$ravik_pid" || status=$?
-      ravik_pid=
-      if ((status == 0)); then
-        passed=$((passed + 1)) && log "ok   - 'Beenden' ends Ravik1 with status 0"
-      else
-        failed=$((failed + 1)) && log "FAIL - Ravik1 ended with status $status after 'Beenden'"
-      fi
-    else
-      failed=$((failed + 1)) && log "FAIL - Ravik1 still runs 5 s after 'Beenden'"
-    fi
-  fi
+  check_beenden
   if ((failed != 0)); then
     log "Ravik1's output:"
     sed 's/^/  | /' "$out/ravik1.log"
@@ -120,10 +95,7 @@ inside() {
 }
 
 main() {
-  if (($# != 3)); then
-    echo "usage: $0 RAVIK1 DRIVE_OF_MOUNT OUT_DIR" >&2
-    exit 2
-  fi
+  expect_args 3 "RAVIK1 DRIVE_OF_MOUNT OUT_DIR" "$@"
   local ravik drive_of_mount
   ravik=$(realpath "$1") && drive_of_mount=$(realpath "$2") || exit 1
   out=$(realpath -m "$3")/wayland
@@ -132,9 +104,8 @@ main() {
   plugin=$(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | head -n 1)
   [[ -n $plugin ]] || skip "Qt's Wayland platform plugin is not installed (Debian: qt6-wayland)"
   command -v dbus-daemon >/dev/null || skip "dbus-daemon is not installed"
-  launcher=$(find_launcher) || skip "at-spi-bus-launcher is not installed (Debian: at-spi2-core)"
-  "$PYTHON" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' \
-    2>/dev/null || skip "$PYTHON cannot load the AT-SPI client (Debian: python3-gi gir1.2-atspi-2.0)"
+  need_launcher
+  need_atspi_client "$PYTHON"
   unshare -Urm true 2>/dev/null || skip "the kernel refuses 'unshare -Urm', so no private stick can be mounted"
 
   local started
@@ -146,10 +117,7 @@ main() {
   ((rc == 77)) && exit 77
   local passed failed
   tally "$rc" "$INNER_TIMEOUT_S" "the namespace"
-  local took=$(($(now_ms) - started))
-  log "took $((took / 1000)).$(printf '%03d' $((took % 1000))) s; logs in $out"
-  log "$passed passed, $failed failed"
-  ((failed == 0 && rc == 0))
+  finish "$rc" "$started" "logs in $out"
 }
 
 if [[ ${1-} == --inside ]]; then

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -31,6 +30,7 @@
 #include "../ui/MainWindowFixture.h"
 #include "config/CodeTables.h"
 #include "records/ControlTables.h"
+#include "tests/sys/MountNamespace.h"
 
 namespace faults {
 
@@ -186,26 +186,9 @@ struct Refused {
   std::string why;
 };
 
-inline bool WriteProcFile(const char* file, const std::string& text) {
-  const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-  const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
 inline void EnterPowers(Powers powers) {
   if (powers == Powers::mounts) {
-    const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) throw Refused{"unshare"};
-    WriteProcFile("/proc/self/setgroups", "deny");
-    if (!WriteProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
-        !WriteProcFile("/proc/self/gid_map", "0 " + gid + " 1")) {
-      throw Refused{"uid_map"};
-    }
-    // Nothing mounted here may reach the test process.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      throw Refused{"private mounts"};
-    }
+    if (const char* refused = systest::EnterMountNamespace()) throw Refused{refused};
     return;
   }
   // Root writes into any folder; without CAP_DAC_OVERRIDE it obeys the

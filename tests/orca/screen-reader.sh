@@ -12,24 +12,16 @@
 # 77 skipped (Orca or a tool it needs is not installed).
 set -u -o pipefail
 
-LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export LSAN_OPTIONS
-
 HERE=$(cd "$(dirname "$0")" && pwd) || exit 1
 readonly HERE
 readonly WALK=$HERE/walk.py
-readonly PYTHON=/usr/bin/python3
 readonly WALK_TIMEOUT_S=420
 
 log() { printf 'orca: %s\n' "$*"; }
 
 # shellcheck source=../e2e/common.sh
 source "$HERE/../e2e/common.sh"
-
-skip() {
-  log "SKIP - $*"
-  exit 77
-}
+use_lsan_suppressions
 
 xvfb_pid=
 bus_pid=
@@ -61,18 +53,15 @@ cleanup() {
 }
 
 main() {
-  if (($# != 2)); then
-    echo "usage: $0 RAVIK1 OUT_DIR" >&2
-    exit 2
-  fi
-  local ravik launcher tool
+  expect_args 2 "RAVIK1 OUT_DIR" "$@"
+  local ravik launcher display tool
   ravik=$(realpath "$1") || exit 1
   out=$(realpath -m "$2")/orca
   for tool in orca openbox speech-dispatcher xdotool Xvfb dbus-daemon timeout pgrep; do
     command -v "$tool" >/dev/null ||
       skip "$tool is not installed (Debian: orca openbox speech-dispatcher xdotool xvfb)"
   done
-  launcher=$(find_launcher) || skip "at-spi-bus-launcher is not installed (Debian: at-spi2-core)"
+  need_launcher
   [[ -x /usr/lib/speech-dispatcher-modules/sd_dummy ]] ||
     skip "speech-dispatcher's dummy output module is not installed"
   [[ -x $ravik ]] || { log "FAIL - $ravik is not an executable"; exit 1; }
@@ -89,38 +78,17 @@ main() {
   trap cleanup EXIT
   trap 'exit 143' TERM INT HUP
 
-  unset AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY SESSION_MANAGER NO_AT_BRIDGE \
-    SPEECHD_ADDRESS XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-  export XDG_RUNTIME_DIR=$out/runtime HOME=$out/home
+  private_session
+  unset SPEECHD_ADDRESS XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
   # Orca's messages in German; its gettext reads LANGUAGE without a
   # generated locale.
   export LANGUAGE=de LANG=C.UTF-8 LC_ALL=
 
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-    3>"$out/display" >"$out/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  if ! wait_until 10 test -s "$out/display"; then
-    log "FAIL - Xvfb did not start; its output:"
-    sed 's/^/  | /' "$out/xvfb.log"
-    exit 1
-  fi
-  DISPLAY=:$(head -n 1 "$out/display")
-  export DISPLAY
-
-  dbus-daemon --session --nofork --nopidfile --print-address=3 \
-    3>"$out/session-bus" >"$out/dbus.log" 2>&1 &
-  bus_pid=$!
-  if ! wait_until 5 test -s "$out/session-bus"; then
-    log "FAIL - the session bus did not start; its output:"
-    sed 's/^/  | /' "$out/dbus.log"
-    exit 1
-  fi
-  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$out/session-bus")
-  export DBUS_SESSION_BUS_ADDRESS
+  start_xvfb || exit 1
+  export DISPLAY=$display
+  start_session_bus || exit 1
   log "Xvfb on $DISPLAY (pid $xvfb_pid), session bus pid $bus_pid"
-
-  "$launcher" --launch-immediately >"$out/at-spi-bus.log" 2>&1 &
-  launcher_pid=$!
+  start_atspi_bus
 
   openbox --sm-disable >"$out/openbox.log" 2>&1 &
   wm_pid=$!
@@ -191,10 +159,7 @@ runpy.run_path("/usr/bin/orca", run_name="__main__")' \
     log "Ravik1's output (without late key answers):"
     grep -v 'keyEventError.*NoReply' "$out/ravik1.log" | tail -n 20 | sed 's/^/  | /'
   fi
-  local took=$(($(now_ms) - started))
-  log "took $((took / 1000)).$(printf '%03d' $((took % 1000))) s; transcript in $out/transcript.txt"
-  log "$passed passed, $failed failed"
-  ((failed == 0 && rc == 0))
+  finish "$rc" "$started" "transcript in $out/transcript.txt"
 }
 
 main "$@"

@@ -1,23 +1,20 @@
 // ravik1-slot over folders no drive letter reaches: a folder is a target
 // wherever it lies, on whatever is mounted there.
 #ifndef _WIN32
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "tests/slot/SlotToolFixture.h"
+#ifndef _WIN32
+#include "tests/sys/MountNamespace.h"
+#endif
 
 namespace slottest {
 namespace {
 
 #ifndef _WIN32
-using ::testing::HasSubstr;
-
 // Writes, shows and copies with --exact in folder, as a person would; 0
 // when each did what it says, else the step that failed.
 int UseFolder(const fs::path& folder, const fs::path& source) {
@@ -46,39 +43,21 @@ TEST_F(SlotToolTest, FolderOnNoDriveIsATarget) {
 // A tmpfs as /tmp is on many systems, and a bind mount: each mounted in a
 // mount namespace of a child process, with no drive letter for either.
 TEST_F(SlotToolTest, FolderOnAMountWithoutALetterIsATarget) {
-  constexpr int kSkip = 77;
   const fs::path tmpfs = root / "tmpfs", bound = root / "bound", plain = root / "plain";
   for (const fs::path& folder : {tmpfs, bound, plain}) fs::create_directories(folder);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const auto writeFile = [](const char* path, const std::string& text) {
-      const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-      const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-      if (fd >= 0) ::close(fd);
-      return ok;
-    };
-    const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kSkip);
-    writeFile("/proc/self/setgroups", "deny");
-    if (!writeFile("/proc/self/uid_map", "0 " + uid + " 1") ||
-        !writeFile("/proc/self/gid_map", "0 " + gid + " 1") ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("slots", tmpfs.c_str(), "tmpfs", 0, "size=64k") != 0 ||
+  const int status = systest::InMountNamespace([&] {
+    if (::mount("slots", tmpfs.c_str(), "tmpfs", 0, "size=64k") != 0 ||
         ::mount(plain.c_str(), bound.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-      ::_exit(kSkip);
+      return systest::kNoNamespace;
     }
     // The sticks' files are the source: another mount than the target's.
-    if (const int failed = UseFolder(tmpfs, root / "d")) ::_exit(failed);
+    if (const int failed = UseFolder(tmpfs, root / "d")) return failed;
     fs::remove(root / "d" / "Config1.ini");
-    if (const int failed = UseFolder(bound, root / "d")) ::_exit(10 + failed);
-    ::_exit(ReadFile(plain / "Config1.ini") == kPlayLog ? 0 : 20);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no user and mount namespaces here";
-  EXPECT_EQ(WEXITSTATUS(status), 0)
+    if (const int failed = UseFolder(bound, root / "d")) return 10 + failed;
+    return ReadFile(plain / "Config1.ini") == kPlayLog ? 0 : 20;
+  });
+  if (status == systest::kNoNamespace) GTEST_SKIP() << "no user and mount namespaces here";
+  EXPECT_EQ(status, 0)
       << "tmpfs, bind mount +10: 1 write, 2 its bytes, 3 show, 4 copy --exact, 5 its result; "
          "20: the bind mount's folder does not hold the copy";
 }

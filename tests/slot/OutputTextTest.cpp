@@ -2,12 +2,12 @@
 // by the rules the window shows: each checked over every character against
 // rules written out here, not taken from the code under test.
 #include <cstdio>
-#include <fstream>
 
 #include <gmock/gmock.h>
 
 #include "SlotToolFixture.h"
 #include "platform/CodePage.h"
+#include "tests/sys/CodePageReference.h"
 #include "tools/slot/Json.h"
 #include "tools/slot/PlayFileName.h"
 #include "tools/slot/Text.h"
@@ -16,23 +16,8 @@ namespace slottest {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-  } else if (c < 0x10000) {
-    out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))};
-  } else {
-    out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-  }
-  return out;
-}
+using systest::Utf8;
 
 // What a terminal may act on: C0, DEL, C1, and the bidirectional controls
 // that turn the text after them around.
@@ -138,18 +123,12 @@ TEST(PrintableText, JsonKeepsEveryCharacterAndWritesNoControl) {
   EXPECT_EQ(wrong, 0);
 }
 
-// Windows-1252 as the reference codec has it (tests/sys/data/cp1252.tsv):
-// the byte of each character the code page has.
+// The byte of each character Windows-1252 has, by the reference table.
 std::map<char32_t, unsigned char> CodePageBytes() {
-  const std::string data = RAVIK_TEST_DATA;  // <source>/tests/slot/data
-  std::ifstream in(data.substr(0, data.rfind("/tests/")) + "/tests/sys/data/cp1252.tsv");
   std::map<char32_t, unsigned char> bytes;
-  for (std::string line; std::getline(in, line);) {
-    unsigned byte = 0, character = 0;
-    if (!line.starts_with("#") && std::sscanf(line.c_str(), "%x\tU+%x", &byte, &character) == 2) {
-      bytes[character] = static_cast<unsigned char>(byte);
-    }
-  }
+  const systest::Cp1252Table& table = systest::Cp1252();
+  if (table.rows != 256) return bytes;
+  for (int b = 0; b < 256; ++b) bytes[table.character[b]] = static_cast<unsigned char>(b);
   return bytes;
 }
 

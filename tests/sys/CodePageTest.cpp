@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "platform/Drives.h"
+#include "tests/sys/CodePageReference.h"
 
 namespace {
 
@@ -80,54 +79,19 @@ TEST(CodePage, EveryByteRoundTrips) {
   EXPECT_EQ(ToCodePage(utf8), all);
 }
 
-// Windows-1252 as a reference codec has it (tests/sys/make-cp1252-table.py
-// wrote the table from Python's): the character of each byte and the byte
-// of its capital.
-struct Reference {
-  std::array<char32_t, 256> character{};
-  std::array<unsigned char, 256> capital{};
-};
+using systest::Utf8;
 
-const Reference& Cp1252() {
-  static const Reference table = [] {
-    Reference t;
-    std::ifstream in(std::string(RAVIK_TEST_DATA) + "/cp1252.tsv");
-    int rows = 0;
-    for (std::string line; std::getline(in, line);) {
-      unsigned byte = 0, character = 0, capital = 0;
-      if (line.starts_with("#")) continue;
-      if (std::sscanf(line.c_str(), "%x\tU+%x\t%x", &byte, &character, &capital) != 3) continue;
-      t.character.at(byte) = character;
-      t.capital.at(byte) = static_cast<unsigned char>(capital);
-      ++rows;
-    }
-    if (rows != 256) throw std::runtime_error("tests/sys/data/cp1252.tsv is not whole");
-    return t;
-  }();
+// The reference table; a test that reads it fails where it is not whole.
+const systest::Cp1252Table& Reference() {
+  const systest::Cp1252Table& table = systest::Cp1252();
+  if (table.rows != 256) throw std::runtime_error("tests/sys/data/cp1252.tsv is not whole");
   return table;
-}
-
-// UTF-8 written here, not by the code under test.
-std::string Utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-  } else if (c < 0x10000) {
-    out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-            static_cast<char>(0x80 | (c & 0x3F))};
-  } else {
-    out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-            static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-  }
-  return out;
 }
 
 TEST(CodePage, EveryByteIsTheReferenceCharacter) {
   for (int b = 0; b < 256; ++b) {
     const std::string byte(1, static_cast<char>(b));
-    const std::string character = Utf8(Cp1252().character[b]);
+    const std::string character = Utf8(Reference().character[b]);
     EXPECT_EQ(FromCodePage(byte), character) << std::hex << b;
     EXPECT_EQ(ToCodePage(character), byte) << std::hex << b;
   }
@@ -138,7 +102,7 @@ TEST(CodePage, EveryByteIsTheReferenceCharacter) {
 TEST(CodePage, EveryOtherCharacterBecomesAQuestionMark) {
   std::array<int, 0x2200> byteOf{};  // every character of the code page is below U+2200
   byteOf.fill(-1);
-  for (int b = 0; b < 256; ++b) byteOf.at(Cp1252().character[b]) = b;
+  for (int b = 0; b < 256; ++b) byteOf.at(Reference().character[b]) = b;
   int wrong = 0;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
@@ -155,7 +119,7 @@ TEST(CodePage, EveryOtherCharacterBecomesAQuestionMark) {
 // byte against the reference: š œ ž ÿ are the ones a Latin-1 rule misses.
 TEST(CodePage, UpperCaseIsTheReferenceCapital) {
   for (int b = 0; b < 256; ++b) {
-    EXPECT_EQ(CodePageUpperCase(static_cast<unsigned char>(b)), Cp1252().capital[b])
+    EXPECT_EQ(CodePageUpperCase(static_cast<unsigned char>(b)), Reference().capital[b])
         << std::hex << b;
   }
   EXPECT_EQ(CodePageUpperCase("\x9A\x9C\x9E\xFF.bin"), "\x8A\x8C\x8E\x9F.BIN");
@@ -169,7 +133,7 @@ TEST(CodePage, LabelsCompareWithoutRegardToCaseForEveryPair) {
     for (int b = 0; b < 256; ++b) {
       const std::string left = {'X', static_cast<char>(a)};
       const std::string right = {'x', static_cast<char>(b)};
-      const bool same = Cp1252().capital[a] == Cp1252().capital[b];
+      const bool same = Reference().capital[a] == Reference().capital[b];
       if (IsSameVolumeLabel(left, right) != same && ++wrong <= 10) {
         ADD_FAILURE() << std::hex << a << " " << b << " expected " << same;
       }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/magic.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -27,6 +26,7 @@
 #include "platform/testing/FakeVolumes.h"
 #include "platform/testing/Faults.h"
 #include "platform/testing/linux/FileSystemMagic.h"
+#include "tests/sys/MountNamespace.h"
 #include "tests/sys/SysTestSupport.h"
 
 namespace {
@@ -334,41 +334,21 @@ TEST_F(FileTest, OnlyTheTwoFlagValuesOpen) {
 // A read-only stick: a tmpfs remounted read-only in a mount namespace of a
 // child process, so no privilege is needed and nothing outside changes.
 TEST_F(FileTest, ReadOnlyMediumFailsTheOpen) {
-  constexpr int kSkip = 77;
   const std::string folder = stick().string();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const auto writeFile = [](const char* path, const std::string& text) {
-      const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-      const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-      if (fd >= 0) ::close(fd);
-      return ok;
-    };
-    const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kSkip);
-    writeFile("/proc/self/setgroups", "deny");
-    if (!writeFile("/proc/self/uid_map", "0 " + uid + " 1") ||
-        !writeFile("/proc/self/gid_map", "0 " + gid + " 1") ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("stick", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      ::_exit(kSkip);
-    }
+  const int status = systest::InMountNamespace([&] {
+    if (::mount("stick", folder.c_str(), "tmpfs", 0, "size=64k") != 0) return systest::kNoNamespace;
     systest::WriteBytes(folder + "/Config1.ini", OldContent());
     if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-      ::_exit(kSkip);
+      return systest::kNoNamespace;
     }
     CFile file;
-    if (file.Open("E:\\Config1.ini", CFile::kSaveFlags)) ::_exit(1);
-    if (systest::ReadBytes(folder + "/Config1.ini") != OldContent()) ::_exit(2);
-    if (systest::ListFolder(folder) != std::set<std::string>{"Config1.ini"}) ::_exit(3);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no user and mount namespaces here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: open succeeded, 2: file changed, 3: file left behind";
+    if (file.Open("E:\\Config1.ini", CFile::kSaveFlags)) return 1;
+    if (systest::ReadBytes(folder + "/Config1.ini") != OldContent()) return 2;
+    if (systest::ListFolder(folder) != std::set<std::string>{"Config1.ini"}) return 3;
+    return 0;
+  });
+  if (status == systest::kNoNamespace) GTEST_SKIP() << "no user and mount namespaces here";
+  EXPECT_EQ(status, 0) << "1: open succeeded, 2: file changed, 3: file left behind";
 }
 
 TEST_F(FileTest, LoadOpensOnlyRegularFiles) {
@@ -624,42 +604,22 @@ TEST_F(FileTest, AnotherUsersLinkInASharedFolderDoesNotRedirectAUsersSave) {
 // it is neither written nor read, by the drive's path or a local one. A
 // tmpfs mounted in a mount namespace of a child process.
 TEST_F(FileTest, LinkIntoAMountInsideTheStickIsNotFollowed) {
-  constexpr int kSkip = 77;
   const fs::path inner = stick() / "inner";
   fs::create_directory(inner);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const auto writeFile = [](const char* path, const std::string& text) {
-      const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-      const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-      if (fd >= 0) ::close(fd);
-      return ok;
-    };
-    const std::string uid = std::to_string(::getuid()), gid = std::to_string(::getgid());
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(kSkip);
-    writeFile("/proc/self/setgroups", "deny");
-    if (!writeFile("/proc/self/uid_map", "0 " + uid + " 1") ||
-        !writeFile("/proc/self/gid_map", "0 " + gid + " 1") ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("inner", inner.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      ::_exit(kSkip);
-    }
+  const int status = systest::InMountNamespace([&] {
+    if (::mount("inner", inner.c_str(), "tmpfs", 0, "size=64k") != 0) return systest::kNoNamespace;
     systest::WriteBytes(inner / "Config1.ini", OldContent());
     fs::create_symlink("inner/Config1.ini", slot());
     for (const std::string& path : {std::string("E:\\Config1.ini"), CFile::LocalFilePath(slot())}) {
-      if (Save(path.c_str()) != Stop::open) ::_exit(1);
+      if (Save(path.c_str()) != Stop::open) return 1;
       CFile load;
-      if (load.Open(path.c_str(), CFile::kLoadFlags)) ::_exit(2);
-      if (CFile::LinkRefusal(path.c_str()).find("Datenträger weg") == std::string::npos) ::_exit(3);
+      if (load.Open(path.c_str(), CFile::kLoadFlags)) return 2;
+      if (CFile::LinkRefusal(path.c_str()).find("Datenträger weg") == std::string::npos) return 3;
     }
-    ::_exit(systest::ReadBytes(inner / "Config1.ini") == OldContent() ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kSkip) GTEST_SKIP() << "no user and mount namespaces here";
-  EXPECT_EQ(WEXITSTATUS(status), 0)
+    return systest::ReadBytes(inner / "Config1.ini") == OldContent() ? 0 : 4;
+  });
+  if (status == systest::kNoNamespace) GTEST_SKIP() << "no user and mount namespaces here";
+  EXPECT_EQ(status, 0)
       << "1: saved, 2: loaded, 3: no reason given, 4: the file in the mount changed";
 }
 

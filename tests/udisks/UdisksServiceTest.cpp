@@ -3,7 +3,6 @@
 // letter with their label, and a save to one mounts it without prompting.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -85,9 +84,3 @@ TEST_F(UdisksTest, SaveToAStickNobodyMountedMountsItWithoutAsking) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

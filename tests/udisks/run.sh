@@ -7,9 +7,9 @@
 set -uo pipefail
 test_binary=$1
 slot_tool=$2
-here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
-command -v dbus-daemon >/dev/null && "$python" -c 'import dbusmock' 2>/dev/null || exit 77
+# shellcheck source=mock.sh
+source "$(dirname "$0")/mock.sh"
+have_mock_tools || exit 77
 
 work=$(mktemp -d /tmp/ravik-udisks-XXXXXX)
 bus_pid='' mock_pid=''
@@ -20,26 +20,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-dbus-daemon --session --nofork --print-address=3 --print-pid=4 3>"$work/address" 4>"$work/pid" &
-for _ in $(seq 50); do [ -s "$work/address" ] && break; sleep 0.1; done
-bus_pid=$(cat "$work/pid")
-DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/address")
-export DBUS_SYSTEM_BUS_ADDRESS
+start_system_bus "$work"
 export XDG_STATE_HOME="$work/state" # the letters given stay out of the user's own
 
 status=0
 for mode in granted refused; do
   mkdir -p "$work/$mode"
   params="{\"mount_root\": \"$work/$mode\"$([ $mode = refused ] && echo ', "refuse": true')}"
-  "$python" -m dbusmock --template "$here/udisks2_mock.py" --parameters "$params" \
-    >"$work/mock-$mode.log" 2>&1 &
-  mock_pid=$!
-  for _ in $(seq 100); do
-    dbus-send --bus="$DBUS_SYSTEM_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus / \
-      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.UDisks2 2>/dev/null |
-      grep -q true && break
-    sleep 0.1
-  done
+  start_udisks_mock "$params" "$work/mock-$mode.log"
   echo "--- mounts $mode"
   if [ $mode = refused ]; then
     RAVIK_MOCK_REFUSE=1 RAVIK_MOCK_MOUNT_ROOT="$work/$mode" "$test_binary" || status=1

@@ -8,8 +8,8 @@
 # dbus-daemon and python3-dbusmock and is left out without them.
 set -uo pipefail
 slot_tool=$1
-here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
+# shellcheck source=mock.sh
+source "$(dirname "$0")/mock.sh"
 
 work=$(mktemp -d /tmp/ravik-silent-XXXXXX)
 pids=()
@@ -62,32 +62,21 @@ DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/silent-bus" run "drives" \
   "Der Systembus hat nicht innerhalb einer Sekunde geantwortet. Es geht ohne udisks2 weiter" drives
 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/silent-bus" run "show FOLDER" "" show "$work/folder"
 
-if ! command -v dbus-daemon >/dev/null || ! "$python" -c 'import dbusmock' 2>/dev/null; then
+if ! have_mock_tools; then
   echo "--- udisks2 answering late: left out (no dbus-daemon or python3-dbusmock)"
   exit $status
 fi
-dbus-daemon --session --nofork --print-address=3 --print-pid=4 3>"$work/address" 4>"$work/pid" &
-for _ in $(seq 50); do [ -s "$work/pid" ] && break; sleep 0.1; done
-pids+=("$(cat "$work/pid")")
-DBUS_SYSTEM_BUS_ADDRESS=$(head -n 1 "$work/address")
-export DBUS_SYSTEM_BUS_ADDRESS
-"$python" -m dbusmock --template "$here/udisks2_mock.py" --parameters "{\"mount_root\": \"$work\"}" \
-  >"$work/mock.log" 2>&1 &
-mock=$!
-pids+=("$mock")
-for _ in $(seq 100); do
-  dbus-send --bus="$DBUS_SYSTEM_BUS_ADDRESS" --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.UDisks2 2>/dev/null |
-    grep -q true && break
-  sleep 0.1
-done
+start_system_bus "$work"
+pids+=("$bus_pid")
+start_udisks_mock "{\"mount_root\": \"$work\"}" "$work/mock.log"
+pids+=("$mock_pid")
 echo "--- udisks2 answering"
 run "drives" "" drives
 grep -q '^[D-Z]: LOGGER' "$work/out" || { echo "  LOGGER not listed"; cat "$work/out" "$work/err"; status=1; }
 echo "--- udisks2 answering 2 s late"
 late() {
-  kill -STOP "$mock"
-  (sleep 2 && kill -CONT "$mock") &
+  kill -STOP "$mock_pid"
+  (sleep 2 && kill -CONT "$mock_pid") &
   local waker=$!
   run "$@"
   wait "$waker"
