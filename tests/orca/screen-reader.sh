@@ -40,9 +40,11 @@ cleanup() {
   stop "$wm_pid"
   stop "$launcher_pid"
   # The registry is started by the AT-SPI bus, no child of ours: it is
-  # found by the address of the private session bus in its environment.
+  # found by the address of the private session bus in its environment
+  # (none where that bus never started).
   local registry
   for registry in $(pgrep -x at-spi2-registr 2>/dev/null); do
+    [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || break
     if tr '\0' '\n' <"/proc/$registry/environ" 2>/dev/null |
       grep -qxF "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"; then
       stop "$registry"
