@@ -29,29 +29,9 @@ mkdir -p "$out"
 
 step() { printf '\ndeb-root: %s\n' "$*"; }
 fail() { printf 'deb-root: FAIL - %s\n' "$*" >&2; exit 1; }
-in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive "$@"
-}
+source "$here/debian-root.sh"
 
-# The root as a mount of its own, so that it is "/" in the mount table the
-# program reads; the kernel's file systems and the host's devices.
-mount --bind "$root" "$root"
-mount -t proc proc "$root/proc"
-mount -t sysfs sysfs "$root/sys"
-mount --rbind /dev "$root/dev"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-# The suites a Debian system of that release gets its updates from.
-mirror=$(awk '$1 == "deb" { print $2; exit }' "$root/etc/apt/sources.list")
-cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror $suite main
-deb $mirror $suite-updates main
-deb ${mirror%/debian}/debian-security $suite-security main
-SOURCES
-# No service starts while packages install.
-printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-chmod +x "$root/usr/sbin/policy-rc.d"
-grep -q "($suite)" "$root/etc/os-release" || fail "ROOT is not Debian $suite: $(grep PRETTY "$root/etc/os-release")"
+enter_root "$suite"
 work=$root/tmp/ravik-install
 rm -rf "$work" && mkdir -p "$work"
 cp "$deb" "$work/"
@@ -61,10 +41,8 @@ in_root apt-get update -qq
 in_root dpkg-query -W -f='${Package}\n' | sort >"$out/packages-before.txt"
 # Which of the package's paths the system had before, so that the purge
 # may keep those and no other.
-dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' >"$out/package-paths.txt"
-while IFS= read -r path; do
-  [[ -e $root$path ]] && echo "$path"
-done <"$out/package-paths.txt" >"$out/paths-before.txt"
+paths_of "$deb" >"$out/package-paths.txt"
+paths_present <"$out/package-paths.txt" >"$out/paths-before.txt"
 in_root apt-get install -y --no-install-recommends "/tmp/ravik-install/$(basename "$deb")" \
   >"$out/apt-install.log" 2>&1 || { cat "$out/apt-install.log"; fail "apt-get install"; }
 tail -n 3 "$out/apt-install.log"
@@ -104,20 +82,5 @@ cp "$work/installed.png" "$out/installed.png"
 step "purging the package"
 # dpkg lists the package's top folder as "/.", which is the root's own.
 in_root dpkg -L ravik1 | grep -vx '/\.' >"$out/installed-paths.txt"
-in_root apt-get purge -y ravik1 >"$out/apt-purge.log" 2>&1 || { cat "$out/apt-purge.log"; fail "apt-get purge"; }
-if in_root dpkg-query -W -f='${Status}\n' ravik1 2>/dev/null | grep -qv 'not-installed'; then
-  fail "dpkg still knows ravik1: $(in_root dpkg-query -W -f='${Status}' ravik1)"
-fi
-left=()
-while IFS= read -r path; do
-  [[ -e $root$path || -L $root$path ]] || continue
-  grep -qxF "$path" "$out/paths-before.txt" && continue
-  # A folder that a package installed since (the test tools) also uses stays.
-  [[ -d $root$path && ! -L $root$path ]] && in_root dpkg-query -S "$path" >/dev/null 2>&1 && continue
-  left+=("$path")
-done < <(sort -u "$out/package-paths.txt" "$out/installed-paths.txt")
-for path in "$root"/var/lib/dpkg/info/ravik1.*; do
-  [[ -e $path ]] && left+=("${path#"$root"}")
-done
-((${#left[@]} == 0)) || fail "the purge left behind: ${left[*]}"
+purge_ravik1 "$out/paths-before.txt" "$out/package-paths.txt" "$out/installed-paths.txt"
 echo "deb-root: the purge removed all $(grep -vcxFf "$out/paths-before.txt" "$out/package-paths.txt") paths the package had added"

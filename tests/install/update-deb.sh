@@ -28,28 +28,9 @@ rm -rf "$out" && mkdir -p "$out"
 
 step() { printf '\nupdate-deb: %s\n' "$*"; }
 fail() { printf 'update-deb: FAIL - %s\n' "$*" >&2; exit 1; }
-in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive "$@"
-}
-# The package's paths, without the leading "." and the root itself.
-paths_of() { dpkg-deb --fsys-tarfile "$1" | tar -t | sed 's|^\./|/|; s|/$||' | grep -v '^/\?$' | sort -u; }
+source "$(dirname "$0")/debian-root.sh"
 
-# As tests/install/deb-root.sh: the root a mount of its own, so that it is
-# "/" in the mount table the program reads.
-mount --bind "$root" "$root"
-mount -t proc proc "$root/proc"
-mount -t sysfs sysfs "$root/sys"
-mount --rbind /dev "$root/dev"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-# The suites a Debian system gets its updates from, as deb-root.sh has them.
-mirror=$(awk '$1 == "deb" { print $2; exit }' "$root/etc/apt/sources.list")
-suite=$(awk '$1 == "deb" { print $3; exit }' "$root/etc/apt/sources.list")
-cat >"$root/etc/apt/sources.list" <<SOURCES
-deb $mirror $suite main
-deb $mirror $suite-updates main
-deb ${mirror%/debian}/debian-security $suite-security main
-SOURCES
+enter_root "$(awk '$1 == "deb" { print $3; exit }' "$root/etc/apt/sources.list")"
 work=$root/tmp/ravik-update
 rm -rf "$work" && mkdir -p "$work"
 cp "$old" "$new" "$work/"
@@ -60,9 +41,7 @@ paths_of "$old" >"$out/old-paths.txt"
 paths_of "$new" >"$out/new-paths.txt"
 # Which of the packages' paths the system had before, so that the purge may
 # keep those and no other.
-while IFS= read -r path; do
-  [[ -e $root$path ]] && echo "$path"
-done < <(sort -u "$out/old-paths.txt" "$out/new-paths.txt") >"$out/paths-before.txt"
+sort -u "$out/old-paths.txt" "$out/new-paths.txt" | paths_present >"$out/paths-before.txt"
 
 step "installing $old_version ($(basename "$old"))"
 in_root apt-get update -qq
@@ -99,14 +78,8 @@ while IFS= read -r file; do
   files=$((files + 1))
 done < <(cd "$out/new-files" && find . -type f -printf '%P\n')
 echo "update-deb: all $files files are the new package's"
-stale=()
-while IFS= read -r path; do
-  [[ -e $root$path || -L $root$path ]] || continue
-  grep -qxF "$path" "$out/paths-before.txt" && continue
-  [[ -d $root$path && ! -L $root$path ]] && in_root dpkg-query -S "$path" >/dev/null 2>&1 && continue
-  stale+=("$path")
-done < <(comm -23 "$out/old-paths.txt" "$out/new-paths.txt")
-((${#stale[@]} == 0)) || fail "the update left files of $old_version: ${stale[*]}"
+stale=$(comm -23 "$out/old-paths.txt" "$out/new-paths.txt" | paths_left "$out/paths-before.txt")
+[[ -z $stale ]] || fail "the update left files of $old_version: ${stale//$'\n'/ }"
 echo "update-deb: no path of $old_version that $new_version lacks is left ($(comm -23 "$out/old-paths.txt" "$out/new-paths.txt" | wc -l) such paths)"
 cmp -s "$out/letters-before" "$letters" || fail "the update changed the letter memory"
 in_root ravik1-slot drives >"$out/drives-new.txt" 2>&1 || true
@@ -119,20 +92,6 @@ umount "$root/media/STICK"
 rmdir "$root/media/STICK"
 
 step "purging the package"
-in_root apt-get purge -y ravik1 >"$out/apt-purge.log" 2>&1 || { cat "$out/apt-purge.log"; fail "apt-get purge"; }
-if in_root dpkg-query -W -f='${Status}\n' ravik1 2>/dev/null | grep -qv 'not-installed'; then
-  fail "dpkg still knows ravik1: $(in_root dpkg-query -W -f='${Status}' ravik1)"
-fi
-left=()
-while IFS= read -r path; do
-  [[ -e $root$path || -L $root$path ]] || continue
-  grep -qxF "$path" "$out/paths-before.txt" && continue
-  [[ -d $root$path && ! -L $root$path ]] && in_root dpkg-query -S "$path" >/dev/null 2>&1 && continue
-  left+=("$path")
-done < <(sort -u "$out/old-paths.txt" "$out/new-paths.txt")
-for path in "$root"/var/lib/dpkg/info/ravik1.*; do
-  [[ -e $path ]] && left+=("${path#"$root"}")
-done
-((${#left[@]} == 0)) || fail "the purge left behind: ${left[*]}"
+purge_ravik1 "$out/paths-before.txt" "$out/old-paths.txt" "$out/new-paths.txt"
 cmp -s "$out/letters-before-purge" "$letters" || fail "the purge changed the user's letter memory"
 echo "update-deb: the purge removed every path of both versions; the user's letter memory stays"
